@@ -2,6 +2,7 @@
 #include "control/CCTableView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "gui/ScopedRetain.h"
 #include "input/CCTouch.h"
@@ -87,6 +88,9 @@ void CCTableView::updateCellPositions() {
     m_vCellsPositions.assign(static_cast<size_t>(count) + 1, 0.0f);
     if (count == 0) return;
     float current = 0.0f;
+    unsigned int badRows = 0;
+    unsigned int firstBadRow = 0;
+    float firstBadExtent = 0.0f;
     for (unsigned int i = 0; i < count; ++i) {
         // The data source's own answers may take it off the table.
         if (m_pDataSource == nullptr) {
@@ -97,9 +101,25 @@ void CCTableView::updateCellPositions() {
         m_vCellsPositions[i] = current;
         const CCSize size = m_pDataSource->tableCellSizeForIndex(this, i);
         if (m_uReloads != reload) return;  // the positions are the reload's now
-        current += getDirection() == kCCScrollViewDirectionHorizontal ? size.width : size.height;
+        float extent = getDirection() == kCCScrollViewDirectionHorizontal ? size.width : size.height;
+        // A row of no real length (NaN, infinite, negative, or one that takes
+        // the end past what a float holds) would move every later row to NaN or
+        // out of order, where no search finds them: it is laid out 0 long.
+        if (!(extent >= 0.0f) || !std::isfinite(current + extent)) {
+            if (badRows++ == 0) {
+                firstBadRow = i;
+                firstBadExtent = extent;
+            }
+            extent = 0.0f;
+        }
+        current += extent;
     }
     m_vCellsPositions[count] = current;
+    if (badRows > 0) {
+        CCLog("CCTableView: the data source gives %u row(s) a length that is negative, not finite or too large "
+              "(row %u: %g); they are laid out 0 long",
+              badRows, firstBadRow, static_cast<double>(firstBadExtent));
+    }
 }
 
 void CCTableView::updateContentSize() {

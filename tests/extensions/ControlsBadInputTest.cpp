@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -622,4 +623,56 @@ TEST_F(ControlsBadInput, ARowShownFromARecycleNoticeOfAReloadLeavesNoStrayCell) 
         table->setContentOffset(CCPoint(0, -100));
         EXPECT_EQ(shownRows(table), "9 10 11 12");
     }
+}
+
+namespace {
+
+// Twenty rows of 10 points but row 5, whose length is `bad`.
+class OneBadRow : public CCTableViewDataSource {
+public:
+    float bad = 0;
+    CCSize tableCellSizeForIndex(CCTableView*, unsigned int idx) override {
+        return CCSize(30, idx == 5 ? bad : 10.0f);
+    }
+    CCTableViewCell* tableCellAtIndex(CCTableView*, unsigned int) override { return CCTableViewCell::create(); }
+    unsigned int numberOfCellsInTableView(CCTableView*) override { return 20; }
+};
+
+}  // namespace
+
+// A row whose length is NaN, infinite or negative is laid out 0 long with a
+// logged line; the other rows keep their places, and the list shows, scrolls
+// and finds them as before.
+TEST_F(ControlsBadInput, ARowOfNoRealLengthLeavesTheOtherRowsInPlace) {
+    const float lengths[] = {NAN, INFINITY, -INFINITY, -30.0f};
+    for (float length : lengths) {
+        SCOPED_TRACE(length);
+        OneBadRow rows;
+        rows.bad = length;
+        testing::internal::CaptureStdout();
+        CCTableView* table = CCTableView::create(&rows, CCSize(30, 30));
+        table->reloadData();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("CCTableView: the data source gives 1 row(s) a length"), std::string::npos) << log;
+        EXPECT_NE(log.find("(row 5: "), std::string::npos) << log;
+        EXPECT_EQ(table->getContentSize().height, 190.0f);
+        EXPECT_EQ(shownRows(table), "17 18 19");
+        table->setContentOffset(CCPoint(0, 0));
+        EXPECT_EQ(shownRows(table), "0 1 2");
+        EXPECT_EQ(table->indexFromOffset(CCPoint(0, 55)), 6u);
+    }
+    // Rows each of a length a float holds, whose sum it does not: the row that
+    // would end past it is laid out 0 long.
+    struct HugeRows : OneBadRow {
+        CCSize tableCellSizeForIndex(CCTableView*, unsigned int idx) override {
+            return CCSize(30, idx == 5 || idx == 6 ? 3.0e38f : 10.0f);
+        }
+    } huge;
+    testing::internal::CaptureStdout();
+    CCTableView* table = CCTableView::create(&huge, CCSize(30, 30));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("gives 1 row(s) a length that is negative, not finite or too large (row 6: 3e+38)"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(std::isfinite(table->getContentSize().height));
 }
