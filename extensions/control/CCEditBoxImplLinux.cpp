@@ -11,22 +11,39 @@
 
 namespace {
 
+// Bytes of the character at `i`: a whole well-formed sequence, else 1. A byte
+// that begins none (a stray continuation byte, a cut sequence, a byte no
+// sequence starts with) is a character of its own: it counts against the
+// length limit and backspace takes it away.
+size_t utf8CharBytes(const std::string& text, size_t i) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t n = 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+    }
+    if (n == 1 || i + n > text.size()) return 1;
+    for (size_t k = 1; k < n; ++k) {
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
+    }
+    return n;
+}
+
 int utf8Length(const std::string& text) {
     int n = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) != 0x80) ++n;
-    }
+    for (size_t i = 0; i < text.size(); i += utf8CharBytes(text, i)) ++n;
     return n;
 }
 
 // Byte offset of the character at index (the end when beyond it).
 size_t utf8Offset(const std::string& text, int index) {
     int n = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (n == index) return i;
-            ++n;
-        }
+    for (size_t i = 0; i < text.size(); i += utf8CharBytes(text, i)) {
+        if (n == index) return i;
+        ++n;
     }
     return text.size();
 }

@@ -154,6 +154,32 @@ TEST_F(EditBoxTest, TextPastTheLimitCanStillBeShortened) {
     glue->closeKeyboard();
 }
 
+// Typed bytes that are no well-formed UTF-8 (stray continuation bytes, a cut
+// sequence) count one character each: they do not slip past the length limit,
+// and backspace takes them away one by one.
+TEST_F(EditBoxTest, BytesThatAreNoCharacterCountAndCanBeDeleted) {
+    std::vector<std::string> log;
+    Owner owner(nullptr, log);
+    EditBoxImplLinux* glue = EditBoxImplLinux::create(CCRect(0, 0, 40, 12), &owner);
+    owner.glue = glue;
+    owner.maxLength = 3;
+    glue->openKeyboard();
+    CCIMEDispatcher* ime = CCIMEDispatcher::sharedDispatcher();
+    ime->dispatchInsertText("\x80\xBF", 2);
+    EXPECT_EQ(glue->getFieldText(), "\x80\xBF");
+    ime->dispatchInsertText("\x80\x80", 2);
+    EXPECT_EQ(glue->getFieldText(), "\x80\xBF") << "past the limit of 3";
+    ime->dispatchInsertText("\xE2\x82", 2);  // a sequence cut short: 2 characters
+    EXPECT_EQ(glue->getFieldText(), "\x80\xBF");
+    ime->dispatchInsertText("\xC3\xA9", 2);  // one character
+    EXPECT_EQ(glue->getFieldText(), "\x80\xBF\xC3\xA9");
+    for (const char* left : {"\x80\xBF", "\x80", ""}) {
+        ime->dispatchDeleteBackward();
+        EXPECT_EQ(glue->getFieldText(), left);
+    }
+    glue->closeKeyboard();
+}
+
 // The inset is 5 design points times the view's scale, in the window's units.
 TEST_F(EditBoxTest, TheTextAreaInsetFollowsTheViewScaleAndTheWindowScale) {
     struct Case {
