@@ -98,6 +98,12 @@ bool Layout::hitTest(const CCPoint& pt) {
     return nsp.x >= 0 && nsp.x <= m_size.width && nsp.y >= 0 && nsp.y <= m_size.height;
 }
 
+bool Layout::showsChildrenAt(const CCPoint& pt) {
+    if (!isClippingEnabled()) return true;
+    const CCClippingNode* clipper = dynamic_cast<CCClippingNode*>(m_pRenderer);
+    return hitTest(pt) != (clipper != nullptr && clipper->isInverted());
+}
+
 const CCSize& Layout::getContentSize() {
     return m_pRenderer != nullptr ? m_pRenderer->getContentSize() : m_size;
 }

@@ -44,6 +44,10 @@ public:
     void setColor(const ccColor3B& color) override;
     void setOpacity(int opacity) override;
     bool hitTest(const CCPoint& pt) override;
+    // Whether this layout's clipping lets its children show at the point (world
+    // coordinates): anywhere while it does not clip, inside its rectangle while it
+    // does, outside it while its render node's clipping is inverted.
+    bool showsChildrenAt(const CCPoint& pt);
     const CCSize& getContentSize() override;
     const char* getDescription() const override;
 

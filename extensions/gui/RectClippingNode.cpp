@@ -82,5 +82,7 @@ bool RectClippingNode::clipsChildrenAt(const CCPoint& worldPoint) {
     if (!m_bEnabled) return true;
     if (!m_bClippingEnabled) return false;
     const CCPoint local = convertToNodeSpace(worldPoint);
-    return !CCRect(0, 0, m_clippingSize.width, m_clippingSize.height).containsPoint(local);
+    const bool inside = CCRect(0, 0, m_clippingSize.width, m_clippingSize.height).containsPoint(local);
+    // Inverted, it shows what it holds only outside its rectangle.
+    return isInverted() ? inside : !inside;
 }

@@ -18,7 +18,8 @@ public:
     static RectClippingNode* create();
     bool init() override;
     void visit() override;
-    // Disabled it shows nothing; clipping, nothing outside its rectangle.
+    // Disabled it shows nothing; clipping, nothing outside its rectangle (inverted,
+    // nothing inside it).
     bool clipsChildrenAt(const CCPoint& worldPoint) override;
 
     // Its stencil is its clipping rectangle: any other is refused (one log

@@ -132,15 +132,19 @@ namespace {
 UIWidget* widgetUnder(UIWidget* root, const CCPoint& point) {
     if (root == nullptr || !root->isVisible()) return nullptr;
     // A widget is found only where the layouts that clip it show the point,
-    // this one's included: where a clipping layout does not, no widget below
-    // it is found either, and none is hit-tested.
+    // this one's included: where a clipping layout hides its children, no widget
+    // below it is found, and none is hit-tested.
     int shows = -1;  // whether the point is on root where it shows; -1: not asked yet
+    bool childrenShow = true;
     Layout* layout = dynamic_cast<Layout*>(root);
     if (layout != nullptr && layout->isClippingEnabled()) {
-        shows = root->hitTest(point) && root->clippingParentAreaContainPoint(point) ? 1 : 0;
-        if (shows == 0) return nullptr;
+        if (!root->clippingParentAreaContainPoint(point)) return nullptr;
+        shows = root->hitTest(point) ? 1 : 0;
+        childrenShow = layout->showsChildrenAt(point);
+        if (shows == 0 && !childrenShow) return nullptr;
     }
-    if (CCArray* children = root->getChildren()) {
+    CCArray* children = childrenShow ? root->getChildren() : nullptr;
+    if (children != nullptr) {
         for (int i = static_cast<int>(children->count()) - 1; i >= 0; --i) {
             UIWidget* child = static_cast<UIWidget*>(children->objectAtIndex(static_cast<unsigned int>(i)));
             if (UIWidget* found = widgetUnder(child, point)) return found;

@@ -497,7 +497,7 @@ bool UIWidget::clippingParentAreaContainPoint(const CCPoint& pt) {
         parent = parent->getParent();
     }
     if (!m_bAffectByClipping) return true;
-    if (!clippingParent->hitTest(pt)) return false;
+    if (!clippingParent->showsChildrenAt(pt)) return false;
     return clippingParent->clippingParentAreaContainPoint(pt);
 }
 

@@ -9,6 +9,8 @@
 #include "gui/UIInputManager.h"
 #include "gui/UILayer.h"
 #include "gui/UIRootWidget.h"
+#include "gui/UIScrollView.h"
+#include "misc_nodes/CCClippingNode.h"
 #include "input/CCTouch.h"
 #include "input/CCTouchDispatcher.h"
 #include "layers_scenes/CCScene.h"
@@ -133,6 +135,37 @@ TEST_F(RootLayerTest, HitTestingChoosesTheDeepestClaimingWidget) {
     EXPECT_TRUE(layer->ccTouchBegan(touchAt(1, 19, 10), nullptr));
     layer->ccTouchEnded(touchAt(1, 19, 10), nullptr);
     EXPECT_EQ(log.joined(), "clip:0 clip:2") << "a disabled child lets its parent claim";
+}
+
+// A script may turn a layout's clipping inside out (its render node is a clipping
+// node): the children then show only outside its rectangle, and a touch or the
+// wheel finds them there and not inside it, where they are clipped away.
+TEST_F(RootLayerTest, AnInvertedClippingLayoutShowsItsChildrenToTouchesOnlyOutsideIt) {
+    UILayer* layer = UILayer::create();
+    Layout* clip = Layout::create();
+    clip->setSize(CCSize(20, 20));
+    clip->setClippingEnabled(true);
+    static_cast<CCClippingNode*>(clip->getRenderer())->setInverted(true);
+    layer->addWidget(clip);
+    UIWidget* inner = button("inner", 18, 4, 10, 6);  // x 13..23, y 1..7
+    clip->addChild(inner);
+    UIScrollView* list = UIScrollView::create();  // x 10..40, y 10..30
+    list->setSize(CCSize(30, 20));
+    list->setInnerContainerSize(CCSize(30, 100));
+    list->setPosition(CCPoint(10, 10));
+    clip->addChild(list);
+
+    EXPECT_FALSE(layer->ccTouchBegan(touchAt(1, 15, 4), nullptr)) << "a child clipped away took a touch";
+    EXPECT_EQ(log.joined(), "");
+    EXPECT_TRUE(layer->ccTouchBegan(touchAt(1, 22, 4), nullptr)) << "a child shown refused a touch";
+    layer->ccTouchEnded(touchAt(1, 22, 4), nullptr);
+    EXPECT_EQ(log.joined(), "inner:0 inner:2");
+
+    const float top = list->getInnerContainer()->getPosition().y;
+    EXPECT_FALSE(layer->scrollByWheel(CCPoint(15, 15), 0, -1)) << "the wheel turned a view clipped away";
+    EXPECT_EQ(list->getInnerContainer()->getPosition().y, top);
+    EXPECT_TRUE(layer->scrollByWheel(CCPoint(35, 15), 0, -1)) << "the wheel passed a view shown";
+    EXPECT_NE(list->getInnerContainer()->getPosition().y, top);
 }
 
 TEST_F(RootLayerTest, EveryPhaseOfAnyTouchReachesAllSelectedWidgets) {

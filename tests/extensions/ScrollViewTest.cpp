@@ -274,22 +274,28 @@ TEST_F(ScrollViewTest, AMenuInAClippingRectangleTakesTapsOnlyWhereItsItemsShow) 
     scene->addChild(clip);
     director->runWithScene(scene);
     frame();
+    // Inverted (as a script may set it), it shows the items only outside.
     const struct {
         const char* name;
         bool clipping;
         bool enabled;
         float y;
         int taken;
+        bool inverted;
     } cases[] = {
-        {"inside, clipping", true, true, 24, 1},
-        {"outside, clipping", true, true, 40, 0},
-        {"outside, not clipping", false, true, 40, 1},
-        {"inside, drawing nothing", true, false, 24, 0},
+        {"inside, clipping", true, true, 24, 1, false},
+        {"outside, clipping", true, true, 40, 0, false},
+        {"outside, not clipping", false, true, 40, 1, false},
+        {"inside, drawing nothing", true, false, 24, 0, false},
+        {"inside, clipping inverted", true, true, 24, 0, true},
+        {"outside, clipping inverted", true, true, 40, 1, true},
+        {"inside, not clipping, inverted", false, true, 24, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         clip->setClippingEnabled(c.clipping);
         clip->setEnabled(c.enabled);
+        clip->setInverted(c.inverted);
         const int before = item->activations;
         touch(0, 1, 32, c.y);
         touch(2, 1, 32, c.y);
