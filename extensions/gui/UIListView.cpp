@@ -160,7 +160,7 @@ void UIListView::initChildWithDataLength(int length) {
     m_nEnd = 0;
     // A second call starts afresh: pooling every child twice would recycle each
     // item under two data indices.
-    ++m_nPoolResets;
+    const int resets = ++m_nPoolResets;
     m_pChildPool->removeAllObjects();
     m_pUpdatePool->removeAllObjects();
     // The pools held the item last filled; with no children left it would stay
@@ -170,11 +170,21 @@ void UIListView::initChildWithDataLength(int length) {
     const int count = static_cast<int>(children->count());
     for (int i = 0; i < count; ++i) {
         UIWidget* child = itemAt(children, i);
+        if (child->getParent() != this) continue;  // taken off by a handler before its turn
+        // The items pooled so far hold the data before this one.
+        const int index = static_cast<int>(m_pChildPool->count());
         m_pUpdateChild = child;
-        m_nUpdateDataIndex = i;
+        m_nUpdateDataIndex = index;
         initChildEvent();
+        // A handler that started the list afresh or emptied it left the pools
+        // as it wanted them; one that took this item off left it out of the list.
+        if (m_nPoolResets != resets) return;
+        if (child->getParent() != this) {
+            m_pUpdateChild = nullptr;  // nothing of the list holds it now
+            continue;
+        }
         m_pChildPool->addObject(child);
-        m_nEnd = i;
+        m_nEnd = index;
     }
 }
 

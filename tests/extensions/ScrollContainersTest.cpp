@@ -498,6 +498,17 @@ public:
         UIListView* list = static_cast<UIListView*>(sender);
         const int index = list->getUpdateDataIndex();
         (type == LISTVIEW_EVENT_INIT_CHILD ? inits : updates).push_back(index);
+        if (type == LISTVIEW_EVENT_INIT_CHILD) {
+            if (restartOnInit) {
+                restartOnInit = false;
+                list->initChildWithDataLength(m_length);
+            }
+            if (clearOnInit) {
+                clearOnInit = false;
+                list->removeAllChildren();
+            }
+            if (index == removeAtInit) list->removeChild(list->getUpdateChild());
+        }
         if (type == LISTVIEW_EVENT_UPDATE_CHILD) {
             list->setUpdateSuccess(accept && index >= 0 && index < m_length);
             if (restartOnUpdate) {
@@ -516,6 +527,9 @@ public:
     bool removeOnUpdate = false;
     bool restartOnUpdate = false;
     bool clearOnUpdate = false;
+    bool restartOnInit = false;
+    bool clearOnInit = false;
+    int removeAtInit = -1;  // the index whose item the init handler takes off the list
 
 private:
     int m_length;
@@ -750,6 +764,49 @@ TEST_F(ListViewTest, AHandlerThatStartsTheListAfreshOrEmptiesItLeavesEachItemOnc
         }
         if (c.restart) {
             EXPECT_EQ(list->getEnd() - list->getBegin() + 1, static_cast<int>(pool->count())) << c.what;
+        }
+        layer->removeWidget(list);
+    }
+}
+
+// The same in the init handlers of initChildWithDataLength: a handler that
+// starts the list afresh or empties it, or takes the item it fills off the list.
+// Every item of the list is pooled once under its own index, none that has left
+// it, and the indices of the items run from the first to the last without a gap.
+TEST_F(ListViewTest, AnInitHandlerThatStartsTheListAfreshOrTakesItemsOffLeavesEachItemOnce) {
+    struct Case {
+        const char* what;
+        bool restart;
+        bool clear;
+        int remove;
+    };
+    for (const Case& c : {Case{"started afresh", true, false, -1}, Case{"emptied", false, true, -1},
+                          Case{"the first item taken off", false, false, 0},
+                          Case{"the fourth item taken off", false, false, 3}}) {
+        SCOPED_TRACE(c.what);
+        UIListView* list = makeList(100);
+        server->restartOnInit = c.restart;
+        server->clearOnInit = c.clear;
+        server->removeAtInit = c.remove;
+        server->inits.clear();
+        list->initChildWithDataLength(100);
+        CCArray* pool = list->getItemPool();
+        const unsigned count = list->getChildren()->count();
+        EXPECT_EQ(pool->count(), count);
+        for (unsigned i = 0; i < pool->count(); ++i) {
+            EXPECT_EQ(static_cast<UIWidget*>(pool->objectAtIndex(i))->getParent(), list) << i;
+            for (unsigned j = i + 1; j < pool->count(); ++j) EXPECT_NE(pool->objectAtIndex(i), pool->objectAtIndex(j));
+        }
+        EXPECT_EQ(list->getBegin(), 0);
+        if (count > 0) {
+            EXPECT_EQ(list->getEnd(), static_cast<int>(count) - 1);
+        }
+        // Dragged, the list fills the items that come round with the data after them.
+        server->updates.clear();
+        dragUp(list, 100, 25);
+        if (count > 0) {
+            ASSERT_FALSE(server->updates.empty());
+            EXPECT_EQ(server->updates.front(), static_cast<int>(count));
         }
         layer->removeWidget(list);
     }
