@@ -25,6 +25,7 @@ UIPageView::UIPageView()
       m_fAutoScrollSpeed(0.0f),
       m_nAutoScrollDir(0),
       m_fChildFocusCancelOffset(5.0f),
+      m_nPlacements(0),
       m_pEventListener(nullptr),
       m_pfnEventSelector(nullptr),
       m_pPageTurningListener(nullptr),
@@ -184,6 +185,7 @@ void UIPageView::updateChildrenPosition() {
     // it would carry them past their places. The turn still ends, with its event,
     // at the next update.
     m_fAutoScrollDistance = 0.0f;
+    ++m_nPlacements;
     const int count = static_cast<int>(m_pages->count());
     if (count <= 0) {
         m_nCurPageIdx = 0;
@@ -219,11 +221,7 @@ void UIPageView::update(float dt) {
     const float step = m_fAutoScrollSpeed * dt;
     if (m_nAutoScrollDir == 0) {
         if (m_fAutoScrollDistance + step >= 0.0f) {
-            const float remaining = m_fAutoScrollDistance;
-            m_fAutoScrollDistance = 0.0f;
-            m_bIsAutoScrolling = false;
-            pageTurningEvent();
-            scrollPages(remaining);
+            finishTurn();
         } else {
             m_fAutoScrollDistance += step;
             scrollPages(-step);
@@ -233,13 +231,24 @@ void UIPageView::update(float dt) {
             m_fAutoScrollDistance -= step;
             scrollPages(step);
         } else {
-            const float remaining = m_fAutoScrollDistance;
-            m_fAutoScrollDistance = 0.0f;
-            m_bIsAutoScrolling = false;
-            pageTurningEvent();
-            scrollPages(remaining);
+            finishTurn();
         }
     }
+}
+
+void UIPageView::finishTurn() {
+    const float remaining = m_fAutoScrollDistance;
+    m_fAutoScrollDistance = 0.0f;
+    m_bIsAutoScrolling = false;
+    const unsigned int placements = m_nPlacements;
+    pageTurningEvent();
+    // A handler that removed a page (or resized the view) put every page in its
+    // place: the last step would carry them past it.
+    if (m_nPlacements != placements) return;
+    scrollPages(remaining);
+    // A handler that turned the pages on measured the turn from where they stood
+    // before the last step: it is measured again from where they stand now.
+    if (m_bIsAutoScrolling) scrollToPage(m_nCurPageIdx);
 }
 
 bool UIPageView::scrollPages(float offset) {

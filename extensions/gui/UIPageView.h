@@ -83,6 +83,8 @@ protected:
     void updateChildrenPosition();
     float getPositionXByIndex(int idx) const;
     void pageTurningEvent();
+    // The last step of a turn: the turning event, then the rest of the way.
+    void finishTurn();
 
     int m_nCurPageIdx;
     CCArray* m_pages;
@@ -97,6 +99,7 @@ protected:
     float m_fAutoScrollSpeed;
     int m_nAutoScrollDir;
     float m_fChildFocusCancelOffset;
+    unsigned int m_nPlacements;  // how often every page was put in its place
     CCObject* m_pEventListener;
     SEL_PageViewEvent m_pfnEventSelector;
     CCObject* m_pPageTurningListener;

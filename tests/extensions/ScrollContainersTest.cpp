@@ -380,6 +380,57 @@ TEST_F(ScrollContainersTest, PageViewPlacedAgainDuringATurnStaysInPlace) {
     }
 }
 
+namespace {
+
+// Runs `act` once, in the first page-turning event after it is set.
+class TurnHandler : public CCObject {
+public:
+    std::function<void(UIPageView*)> act;
+    void onTurn(CCObject* sender) {
+        if (!act) return;
+        const auto run = act;
+        act = nullptr;
+        run(static_cast<UIPageView*>(sender));
+    }
+};
+
+}  // namespace
+
+// The same from the handler of the turn's end, which comes before the turn's
+// last step: a page removed there, or a turn to another page started there,
+// leaves every page in its place once the pages stand still.
+TEST_F(ScrollContainersTest, PageViewChangedByItsTurningHandlerEndsWithThePagesInPlace) {
+    struct Case {
+        const char* what;
+        std::function<void(UIPageView*)> act;
+    };
+    const Case cases[] = {
+        {"a later page removed", [](UIPageView* v) { v->removePageAtIndex(4); }},
+        {"an earlier page removed", [](UIPageView* v) { v->removePageAtIndex(0); }},
+        {"turned on to the next page", [](UIPageView* v) { v->scrollToPage(3); }},
+        {"turned back to the first page", [](UIPageView* v) { v->scrollToPage(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIPageView* view = shown(UIPageView::create());
+        view->setSize(CCSize(320, 100));
+        for (int i = 0; i < 6; ++i) view->addPage(Layout::create());
+        TurnHandler handler;
+        handler.act = c.act;
+        view->addPageTurningEvent(&handler, (SEL_PageViewPageTurningEvent)(&TurnHandler::onTurn));
+        view->scrollToPage(2);
+        frames(12, 0.05f);  // a quarter of each turn is left for its last step
+        EXPECT_FALSE(view->isAutoScrolling());
+        const int current = view->getCurPageIndex();
+        for (unsigned i = 0; i < view->getPages()->count(); ++i) {
+            UIWidget* page = static_cast<UIWidget*>(view->getPages()->objectAtIndex(i));
+            EXPECT_NEAR(page->getPosition().x, (static_cast<int>(i) - current) * 320.0f, 1e-3) << "page " << i;
+        }
+        view->addPageTurningEvent(nullptr, nullptr);
+        layer->removeWidget(view);
+    }
+}
+
 // A page added or inserted while the pages turn, or while a finger drags them,
 // joins them where they stand: it ends the turn in its own place, beside its
 // neighbours, and covers none of them.
