@@ -73,26 +73,28 @@ void UIPageView::addWidgetToPage(UIWidget* widget, int pageIdx, bool forceCreate
     Layout* page = Layout::create();
     if (page == nullptr) return;
     page->setSize(m_size);
-    page->addChild(widget);
+    // A widget of another tree makes no page.
+    if (!page->addChild(widget)) return;
     addPage(page);
 }
 
 void UIPageView::addPage(Layout* page) {
     if (page == nullptr || m_pages == nullptr || page->getWidgetType() != WidgetTypeContainer) return;
     if (m_pages->containsObject(page)) return;
-    if (!page->getSize().equals(m_size)) page->setSize(m_size);
     // Beside the last page where it stands: during a turn or a drag the pages are
     // away from their resting places.
     UIWidget* last = static_cast<UIWidget*>(m_pages->lastObject());
-    page->setPosition(ccp(last != nullptr ? last->getPosition().x + m_size.width
-                                          : getPositionXByIndex(static_cast<int>(m_pages->count())),
-                          0.0f));
+    const float x = last != nullptr ? last->getPosition().x + m_size.width
+                                    : getPositionXByIndex(static_cast<int>(m_pages->count()));
     m_pages->addObject(page);
     if (!UIWidget::addChild(page)) {
-        // A widget held by another tree cannot become a page here.
+        // A widget held by another tree (or above this view) cannot become a page
+        // here, and stays as it was.
         m_pages->removeObject(page);
         return;
     }
+    if (!page->getSize().equals(m_size)) page->setSize(m_size);
+    page->setPosition(ccp(x, 0.0f));
     updateBoundaryPages();
 }
 

@@ -471,6 +471,41 @@ TEST_F(ScrollContainersTest, PageViewPageAddedDuringATurnOrADragLinesUp) {
     }
 }
 
+// A layout that belongs to another tree cannot become a page: the calls that
+// would make it one refuse it and leave it as it was, its size and place
+// included, and a widget of another tree makes no page either.
+TEST_F(ScrollContainersTest, PageViewRefusesALayoutOfAnotherTreeAndLeavesItAsItWas) {
+    UIPageView* view = shown(UIPageView::create());
+    view->setSize(CCSize(320, 100));
+    view->addPage(Layout::create());
+    view->addPage(Layout::create());
+    Layout* holder = Layout::create();
+    holder->retain();
+    Layout* other = Layout::create();
+    other->setSize(CCSize(50, 40));
+    other->setPosition(ccp(5, 6));
+    ASSERT_TRUE(holder->addChild(other));
+    UIWidget* owned = UIWidget::create();
+    ASSERT_TRUE(holder->addChild(owned));
+
+    const std::function<void()> calls[] = {
+        [&] { view->addPage(other); },
+        [&] { view->insertPage(other, 1); },
+        [&] { view->insertPage(other, 7); },
+        [&] { view->addWidgetToPage(owned, 7, true); },
+    };
+    for (size_t i = 0; i < sizeof calls / sizeof calls[0]; ++i) {
+        calls[i]();
+        EXPECT_EQ(view->getPages()->count(), 2u) << "call " << i;
+        EXPECT_EQ(other->getParent(), holder) << "call " << i;
+        EXPECT_EQ(owned->getParent(), holder) << "call " << i;
+        EXPECT_TRUE(other->getSize().equals(CCSize(50, 40))) << "call " << i;
+        EXPECT_EQ(other->getPosition().x, 5) << "call " << i;
+        EXPECT_EQ(other->getPosition().y, 6) << "call " << i;
+    }
+    holder->release();
+}
+
 TEST_F(ScrollContainersTest, PageViewTakesOnlyHorizontalChildDrags) {
     UIPageView* view = shown(UIPageView::create());
     view->setTouchEnabled(true);
