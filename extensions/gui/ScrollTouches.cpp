@@ -32,3 +32,10 @@ bool ScrollTouches::isPlace(const CCPoint& touchPoint, const char* container) {
                           static_cast<double>(touchPoint.x), static_cast<double>(touchPoint.y));
     return false;
 }
+
+bool ScrollTouches::isDistance(float offset, const char* container) {
+    if (std::isfinite(offset)) return true;
+    CCLogCallOncePerPlace("%s: a move of %g from the last touch is no distance; the drag passes over it", container,
+                          static_cast<double>(offset));
+    return false;
+}

@@ -27,6 +27,12 @@ public:
     // over it (a release there ends the drag where it was), and it is said once
     // per calling place with the container's name.
     static bool isPlace(const CCPoint& touchPoint, const char* container);
+    // Whether a drag's move from its last place (in the container's own space) is
+    // a distance. Two places far apart in the float range are further apart than
+    // a float holds, and in a container scaled to nothing every place is no
+    // number: the content would move there for good. Such a move is passed over
+    // and said as isPlace says a touch.
+    static bool isDistance(float offset, const char* container);
 
     // Each holds the container throughout: a script handler run by the widget's
     // own handling may drop it.

@@ -397,6 +397,10 @@ void UIDragPanel::continueDrag(const CCPoint& touchPoint) {
     if (!m_bTouchPressed || m_bBounceStartedInDrag) return;
     const CCPoint nsp = m_pRenderer->convertToNodeSpace(touchPoint);
     CCPoint delta = ccpSub(nsp, m_touchLastLocation);
+    // The last place stays.
+    if (!ScrollTouches::isDistance(delta.x, getDescription()) || !ScrollTouches::isDistance(delta.y, getDescription())) {
+        return;
+    }
     m_touchLastLocation = nsp;
     if (!m_bBounceEnable) {
         m_eBerthDirection = DRAGPANEL_BERTH_DIR_NONE;

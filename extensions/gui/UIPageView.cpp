@@ -287,6 +287,8 @@ void UIPageView::continueDrag(const CCPoint& touchPoint) {
     if (m_pRenderer == nullptr) return;
     const float x = m_pRenderer->convertToNodeSpace(touchPoint).x;
     const float offset = x - m_fTouchStartLocation;
+    // The last place stays.
+    if (!ScrollTouches::isDistance(offset, getDescription())) return;
     m_fTouchStartLocation = x;
     if (offset < 0.0f) {
         m_touchMoveDir = PAGEVIEW_TOUCHLEFT;

@@ -307,14 +307,8 @@ void UIScrollView::continueDrag(const CCPoint& touchPoint) {
                         : m_eDirection == SCROLLVIEW_DIR_HORIZONTAL ? nsp.x
                                                                     : m_fTouchMoveStartLocation;
     const float offset = place - m_fTouchMoveStartLocation;
-    // Two places far apart in the float range are further apart than a float
-    // holds: the content would move by infinity. Such a move is passed over
-    // as a place that is no number is, and the last place stays.
-    if (!std::isfinite(offset)) {
-        CCLogCallOncePerPlace("%s: a move of %g from the last touch is no distance; the drag passes over it",
-                              getDescription(), static_cast<double>(offset));
-        return;
-    }
+    // The last place stays.
+    if (!ScrollTouches::isDistance(offset, getDescription())) return;
     m_fTouchMoveStartLocation = place;
     m_eMoveDirection = scroll_glide::moveDirectionOf(m_eDirection, offset, m_eMoveDirection);
     scrollInnerContainer(offset);

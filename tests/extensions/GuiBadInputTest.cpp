@@ -464,41 +464,48 @@ TEST_F(GuiBadInput, AContainerDraggedThroughAPlaceThatIsNoNumberKeepsItsContent)
     }
 }
 
+namespace {
+
+// The scrolling containers a script drags, each made as `w` on `layer`, with
+// the place of its content along the axes it moves.
+struct DraggedContainer {
+    const char* name;
+    const char* make;
+    const char* place;
+};
+const DraggedContainer kDraggedContainers[] = {
+    {"vertical UIScrollView",
+     "w = UIScrollView:create() w:setSize(CCSize(40, 40)) w:setInnerContainerSize(CCSize(40, 400)) "
+     "layer:addWidget(w)",
+     "w:getInnerContainer():getPosition().y"},
+    {"horizontal UIScrollView",
+     "w = UIScrollView:create() w:setDirection(2) w:setSize(CCSize(40, 40)) "
+     "w:setInnerContainerSize(CCSize(400, 40)) layer:addWidget(w)",
+     "w:getInnerContainer():getPosition().x"},
+    {"UIListView",
+     "w = UIListView:create() w:setSize(CCSize(40, 40)) layer:addWidget(w) "
+     "for i = 1, 5 do local item = Layout:create() item:setSize(CCSize(40, 10)) "
+     "  item:setPosition(CCPoint(0, 40 - 10 * i)) w:addChild(item) end "
+     "w:initChildWithDataLength(50) w:registerEventScript(function(name, list) list:setUpdateSuccess(true) end)",
+     "tolua.cast(w:getChildren():objectAtIndex(0), 'UIWidget'):getPosition().y"},
+    {"UIPageView",
+     "w = UIPageView:create() w:setSize(CCSize(40, 40)) layer:addWidget(w) "
+     "for i = 1, 3 do w:addPage(Layout:create()) end",
+     "tolua.cast(w:getChildren():objectAtIndex(0), 'UIWidget'):getPosition().x"},
+    {"UIDragPanel",
+     "w = UIDragPanel:create() w:setSize(CCSize(40, 40)) w:setInnerContainerSize(CCSize(80, 80)) "
+     "layer:addWidget(w)",
+     "w:getInnerContainerPosition().x + w:getInnerContainerPosition().y"},
+};
+
+}  // namespace
+
 // Places that are numbers but far apart: a move from one end of the float
 // range to the other is further than a float holds, and the scroll view
 // moved its content by that infinity for good. Such a move is passed over
 // (with a line) as a place that is no number is; the release after it ends
 // the drag, and every container keeps its content where it shows.
 TEST_F(GuiBadInput, AContainerDraggedAcrossTheWholeFloatRangeKeepsItsContent) {
-    struct Container {
-        const char* name;
-        const char* make;
-        const char* place;  // of the content, along the axes it moves
-    };
-    const Container containers[] = {
-        {"vertical UIScrollView",
-         "w = UIScrollView:create() w:setSize(CCSize(40, 40)) w:setInnerContainerSize(CCSize(40, 400)) "
-         "layer:addWidget(w)",
-         "w:getInnerContainer():getPosition().y"},
-        {"horizontal UIScrollView",
-         "w = UIScrollView:create() w:setDirection(2) w:setSize(CCSize(40, 40)) "
-         "w:setInnerContainerSize(CCSize(400, 40)) layer:addWidget(w)",
-         "w:getInnerContainer():getPosition().x"},
-        {"UIListView",
-         "w = UIListView:create() w:setSize(CCSize(40, 40)) layer:addWidget(w) "
-         "for i = 1, 5 do local item = Layout:create() item:setSize(CCSize(40, 10)) "
-         "  item:setPosition(CCPoint(0, 40 - 10 * i)) w:addChild(item) end "
-         "w:initChildWithDataLength(50) w:registerEventScript(function(name, list) list:setUpdateSuccess(true) end)",
-         "tolua.cast(w:getChildren():objectAtIndex(0), 'UIWidget'):getPosition().y"},
-        {"UIPageView",
-         "w = UIPageView:create() w:setSize(CCSize(40, 40)) layer:addWidget(w) "
-         "for i = 1, 3 do w:addPage(Layout:create()) end",
-         "tolua.cast(w:getChildren():objectAtIndex(0), 'UIWidget'):getPosition().x"},
-        {"UIDragPanel",
-         "w = UIDragPanel:create() w:setSize(CCSize(40, 40)) w:setInnerContainerSize(CCSize(80, 80)) "
-         "layer:addWidget(w)",
-         "w:getInnerContainerPosition().x + w:getInnerContainerPosition().y"},
-    };
     const char* const drags[] = {
         "w:onTouchBegan(CCPoint(20, 3e38)) w:update(0.05) w:onTouchMoved(CCPoint(20, -3e38)) "
         "w:onTouchEnded(CCPoint(20, -3e38))",
@@ -507,7 +514,7 @@ TEST_F(GuiBadInput, AContainerDraggedAcrossTheWholeFloatRangeKeepsItsContent) {
         "w:onTouchBegan(CCPoint(-3e38, -3e38)) w:update(0.05) w:onTouchMoved(CCPoint(3e38, 3e38)) "
         "w:onTouchEnded(CCPoint(3e38, 3e38))",
     };
-    for (const Container& c : containers) {
+    for (const DraggedContainer& c : kDraggedContainers) {
         CapturedLog log;
         for (const char* drag : drags) {
             SCOPED_TRACE(std::string(c.name) + ": " + drag);
@@ -521,6 +528,25 @@ TEST_F(GuiBadInput, AContainerDraggedAcrossTheWholeFloatRangeKeepsItsContent) {
         if (std::string(c.name).find("UIScrollView") != std::string::npos) {
             EXPECT_TRUE(log.has("ScrollView: a move of ")) << c.name << "\n" << log;
         }
+    }
+}
+
+// A container scaled to nothing (as a popup that grows from nothing starts)
+// has no inside: every place on the screen is at no number in it, and a drag a
+// script gave a page view or a drag panel there moved its pages or content to
+// no number for good. The drag now passes over such a move (as the scroll
+// view's did), and the content shows where it was once the container has grown.
+TEST_F(GuiBadInput, AContainerScaledToNothingKeepsItsContentUnderADrag) {
+    const char* const drag =
+        "w:setScale(0) w:onTouchBegan(CCPoint(20, 20)) w:update(0.05) w:onTouchMoved(CCPoint(10, 5)) "
+        "w:onTouchMoved(CCPoint(5, 10)) w:onTouchEnded(CCPoint(5, 10)) w:setScale(1)";
+    for (const DraggedContainer& c : kDraggedContainers) {
+        SCOPED_TRACE(c.name);
+        const std::string use = std::string("-- ") + c.name + "\n" + drag +
+                                " for i = 1, 100 do w:update(0.05) end local at = " + c.place +
+                                " assert(at == at and at > -1e30 and at < 1e30, 'the content is at ' .. at)";
+        const gui_test::ScriptCase one = {c.name, c.make, use.c_str()};
+        runCases(&one, &one + 1);
     }
 }
 
