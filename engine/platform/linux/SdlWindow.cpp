@@ -22,6 +22,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -372,11 +373,36 @@ private:
         return std::max(-most, std::min(most, units));
     }
 
+    // The middle and right buttons. An up is reported only for a button reported down:
+    // one let go of as the window lost the focus is up already for the game.
     void otherButton(PlatformEventSink& sink, const SDL_MouseButtonEvent& button, bool down) {
         const int number = button.button == SDL_BUTTON_MIDDLE ? 2 : button.button == SDL_BUTTON_RIGHT ? 3 : 0;
-        if (number != 0) {
-            sink.onMouseButton(down, number, pointer(static_cast<float>(button.x)),
-                               pointer(static_cast<float>(button.y)));
+        if (number == 0) return;
+        const float x = static_cast<float>(button.x);
+        const float y = static_cast<float>(button.y);
+        lastPointer_ = {x, y};
+        if (down ? !buttonsDown_.insert(number).second : buttonsDown_.erase(number) == 0) return;
+        sink.onMouseButton(down, number, pointer(x), pointer(y));
+    }
+
+    // The platform library lets go of the held keys as the window loses the focus, but
+    // not of the mouse's buttons, whose release then goes to the window that has the
+    // focus: the game kept a drag of touch 0 (the pointer's every move after was a
+    // drag) or a button held, until the button's next click. They are let go here, where
+    // the pointer was last: the touch is cancelled, the buttons go up. The library
+    // still counts them down until their next release, and reports the pointer's moves
+    // with them held: those are moves with no button down for the game.
+    void letGoOfTheMouse(PlatformEventSink& sink) {
+        if (mouseDown_) {
+            mouseDown_ = false;
+            letGo_ |= SDL_BUTTON_LMASK;
+            touch(sink, PlatformTouchPhase::Cancelled, 0, lastPointer_.first, lastPointer_.second);
+        }
+        const std::set<int> held = buttonsDown_;
+        buttonsDown_.clear();
+        for (const int number : held) {
+            letGo_ |= number == 2 ? SDL_BUTTON_MMASK : SDL_BUTTON_RMASK;
+            sink.onMouseButton(false, number, pointer(lastPointer_.first), pointer(lastPointer_.second));
         }
     }
 
@@ -396,12 +422,14 @@ private:
                 break;
             }
             mouseDown_ = true;
+            lastPointer_ = {static_cast<float>(event.button.x), static_cast<float>(event.button.y)};
             touch(sink, PlatformTouchPhase::Began, 0, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
             break;
         case SDL_MOUSEMOTION:
             if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+            lastPointer_ = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
             if (!mouseDown_) {
-                if (event.motion.state == 0) {
+                if ((event.motion.state & ~letGo_) == 0) {
                     sink.onMouseMove(pointer(static_cast<float>(event.motion.x)),
                                      pointer(static_cast<float>(event.motion.y)));
                 }
@@ -411,6 +439,9 @@ private:
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.which == SDL_TOUCH_MOUSEID) break;
+            if (event.button.button >= SDL_BUTTON_LEFT && event.button.button <= SDL_BUTTON_RIGHT) {
+                letGo_ &= ~static_cast<Uint32>(SDL_BUTTON(event.button.button));
+            }
             if (event.button.button != SDL_BUTTON_LEFT) {
                 otherButton(sink, event.button, false);
                 break;
@@ -509,6 +540,7 @@ private:
                 sink.onFocusChanged(true);
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
+                letGoOfTheMouse(sink);
                 sink.onFocusChanged(false);
                 break;
             case SDL_WINDOWEVENT_MINIMIZED:
@@ -615,6 +647,13 @@ private:
     int largestW_ = kPlatformWindowMaxSide;
     int largestH_ = kPlatformWindowMaxSide;
     bool mouseDown_ = false;
+    // The middle (2) and right (3) buttons reported down, and where the pointer was
+    // last reported, in window units.
+    std::set<int> buttonsDown_;
+    std::pair<float, float> lastPointer_{0.0f, 0.0f};
+    // The buttons let go of as the focus went (SDL_BUTTON masks), until the library
+    // reports their release.
+    Uint32 letGo_ = 0;
     FingerTable fingers_;
     bool gamepads_ = false;
     std::unique_ptr<PadTable> pads_ = std::make_unique<PadTable>();

@@ -818,4 +818,95 @@ TEST_F(DesktopInputBadInput, WheelTurnsAndTextReachTheGameAsARecordingHoldsThem)
     std::filesystem::remove_all(folder, ec);
 }
 
+// A touch and mouse receiver that logs what it hears: "touch began", "move", "down 2", ...
+class Pointer : public CCObject, public CCTouchDelegate, public CCMouseDelegate {
+public:
+    explicit Pointer(CallLog& log) : m_log(log) {}
+    bool ccTouchBegan(CCTouch*, CCEvent*) override {
+        m_log.add("touch began");
+        return true;
+    }
+    void ccTouchMoved(CCTouch*, CCEvent*) override { m_log.add("touch moved"); }
+    void ccTouchEnded(CCTouch*, CCEvent*) override { m_log.add("touch ended"); }
+    void ccTouchCancelled(CCTouch*, CCEvent*) override { m_log.add("touch cancelled"); }
+    void mouseEvent(const CCMouseEvent& event) override {
+        if (event.kind == CCMouseEvent::Down || event.kind == CCMouseEvent::Up) {
+            m_log.add((event.kind == CCMouseEvent::Down ? "down " : "up ") + std::to_string(event.button));
+        } else if (event.kind == CCMouseEvent::Move) {
+            m_log.add("move");
+        }
+    }
+
+private:
+    CallLog& m_log;
+};
+
+// The player drags with the first button and holds the middle one, and the window
+// loses the focus (another window comes up, the player switches away): the platform
+// library sends the buttons' release to the window that has the focus, and goes on
+// reporting the pointer's moves with them held. The game had a drag of touch 0 that
+// went on with every move after, and the middle button held, until their next click.
+// Now the touch is cancelled and the button goes up as the focus goes; the moves after
+// are moves, and the release the library reports at the next click is none, so that
+// the recording plays again.
+TEST_F(DesktopInputBadInput, MouseButtonsHeldAsTheWindowLosesTheFocusAreLetGo) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/focus-buttons-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    Pointer* pointer = new Pointer(log);
+    CCTouchDispatcher* touches = new CCTouchDispatcher();
+    touches->init();
+    touches->addTargetedDelegate(pointer, 0, true);
+    CCEGLView::sharedOpenGLView()->setTouchDelegate(touches);
+    CCDirector::sharedDirector()->getMouseDispatcher()->addDelegate(pointer);
+    InputRecorder recorder;
+    std::string error;
+    const std::string path = folder + "/window.input";
+    ASSERT_TRUE(recorder.open(path, error)) << error;
+    recorder.forwardTo(m_view);
+    recorder.setFrame(3);
+    const auto push = [](Uint32 type, Uint8 button, int x, int y, Uint32 state) {
+        SDL_Event event{};
+        event.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            event.motion.x = x;
+            event.motion.y = y;
+            event.motion.state = state;
+        } else {
+            event.button.button = button;
+            event.button.x = x;
+            event.button.y = y;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        }
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    };
+    const Uint32 held = SDL_BUTTON_LMASK | SDL_BUTTON_MMASK;
+    push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20, 0);
+    push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 10, 20, 0);
+    push(SDL_MOUSEMOTION, 0, 12, 22, held);
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    ASSERT_EQ(SDL_PushEvent(&focus), 1);
+    // Back over the window, the buttons long let go of elsewhere.
+    push(SDL_MOUSEMOTION, 0, 30, 40, held);
+    // The next click of each: the library takes no press of a button it counts down,
+    // and reports the release.
+    push(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE, 30, 40, 0);
+    push(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 30, 40, 0);
+    push(SDL_MOUSEMOTION, 0, 31, 41, 0);
+    m_view->pollEvents(recorder);
+    ASSERT_TRUE(recorder.close(error)) << error;
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"touch began", "down 2", "touch moved", "touch cancelled",
+                                                   "up 2", "move", "move"}));
+    InputScript recorded;
+    EXPECT_TRUE(recorded.load(path, error)) << error;
+    CCEGLView::sharedOpenGLView()->setTouchDelegate(nullptr);
+    touches->release();
+    CCDirector::sharedDirector()->getMouseDispatcher()->removeDelegate(pointer);
+    pointer->release();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
 }  // namespace
