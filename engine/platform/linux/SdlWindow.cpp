@@ -566,6 +566,12 @@ private:
         case SDL_QUIT:
             sink.onQuitRequested();
             break;
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT:
+            // A file or text dragged onto the window: the game takes none, and the
+            // library hands the name over to be freed.
+            SDL_free(event.drop.file);
+            break;
         case SDL_CONTROLLERDEVICEADDED: {
             // Headless runs are tests and replays: they take no pad of the
             // machine's, only the virtual ones a test attaches.

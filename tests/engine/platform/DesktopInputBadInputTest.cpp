@@ -30,7 +30,24 @@
 #include "platform/InputScript.h"
 #include "platform/TouchSources.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's runtime; its header is not always installed.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace {
+
+// Bytes the process has allocated and not freed.
+std::size_t allocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
 
 // A key receiver (a layer with the keyboard enabled) that runs what the test gives it.
 class Keys : public CCObject, public CCKeyboardDelegate {
@@ -907,6 +924,30 @@ TEST_F(DesktopInputBadInput, MouseButtonsHeldAsTheWindowLosesTheFocusAreLetGo) {
     pointer->release();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+}
+
+// Files and text dragged onto the window (a player's screenshots, a folder): the game
+// takes none, and the platform library hands each name over for its receiver to free.
+// They were never freed: each drop kept its name for the rest of the run.
+TEST_F(DesktopInputBadInput, WhatIsDroppedOnTheWindowIsNotKept) {
+    const std::string name(4096, 'f');
+    // The library keeps its queue's entries for later events: a first round makes them.
+    const auto dropRound = [&] {
+        for (int i = 0; i < 128; ++i) {
+            SDL_Event event{};
+            event.type = i % 2 == 0 ? SDL_DROPFILE : SDL_DROPTEXT;
+            event.drop.file = SDL_strdup(name.c_str());
+            ASSERT_EQ(SDL_PushEvent(&event), 1);
+        }
+        m_view->pollEvents();
+    };
+    dropRound();
+    const std::size_t before = allocatedBytes();
+    dropRound();
+    dropRound();
+    const std::size_t after = allocatedBytes();
+    // 256 names of 4 KB: a megabyte when they are kept.
+    EXPECT_LT(after, before + 256 * 1024) << "before " << before << ", after " << after;
 }
 
 }  // namespace
