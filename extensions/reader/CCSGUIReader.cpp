@@ -48,6 +48,44 @@ using Dictionary = std::unique_ptr<cs::CSJsonDictionary>;
 
 DictionaryHelper* helper() { return DictionaryHelper::shareHelper(); }
 
+// One of the normal, pressed and disabled images of a button or of a slider's
+// ball (three rows, in that order): its key in current and in older files, and
+// its own loader.
+template <class W>
+struct PressImage {
+    const char* currentKey;
+    const char* olderKey;
+    void (W::*load)(const char*, int);
+};
+
+// Current files give each image in an object of its own, loaded alone; older
+// files give the three names, loaded together (loadAll) with the type that
+// "useMergedTexture" chose.
+template <class W>
+void readPressImages(CCSGUIReader& reader, cs::CSJsonDictionary* options, W* widget, const PressImage<W>* images,
+                     void (W::*loadAll)(const char*, const char*, const char*, int)) {
+    if (!reader.isOlderFormat()) {
+        for (const PressImage<W>* image = images; image != images + 3; ++image) {
+            std::string name;
+            int texType = UI_TEX_TYPE_LOCAL;
+            if (reader.textureFromObject(options, image->currentKey, &name, &texType)) {
+                (widget->*image->load)(name.c_str(), texType);
+            }
+        }
+        return;
+    }
+    std::string names[3];
+    bool has[3];
+    for (int i = 0; i < 3; ++i) {
+        int texType = UI_TEX_TYPE_LOCAL;
+        has[i] = reader.olderImage(options, images[i].olderKey, &names[i], &texType);
+    }
+    const int texType =
+        helper()->getBooleanValue_json(options, "useMergedTexture") ? UI_TEX_TYPE_PLIST : UI_TEX_TYPE_LOCAL;
+    (widget->*loadAll)(has[0] ? names[0].c_str() : nullptr, has[1] ? names[1].c_str() : nullptr,
+                       has[2] ? names[2].c_str() : nullptr, texType);
+}
+
 UIWidget* makeLayout() { return Layout::create(); }
 UIWidget* makeScrollView() { return UIScrollView::create(); }
 UIWidget* makeDragPanel() { return UIDragPanel::create(); }
@@ -519,27 +557,12 @@ void CCSGUIReader::setPropsForButtonFromJsonDictionary(UIWidget* widget, cs::CSJ
     DictionaryHelper* h = helper();
     const bool scale9Enable = h->getBooleanValue_json(options, "scale9Enable");
     button->setScale9Enabled(scale9Enable);
-    std::string name;
-    int texType = UI_TEX_TYPE_LOCAL;
-    if (!m_bOlderVersion) {
-        if (textureFromObject(options, "normalData", &name, &texType)) button->loadTextureNormal(name.c_str(), texType);
-        if (textureFromObject(options, "pressedData", &name, &texType)) {
-            button->loadTexturePressed(name.c_str(), texType);
-        }
-        if (textureFromObject(options, "disabledData", &name, &texType)) {
-            button->loadTextureDisabled(name.c_str(), texType);
-        }
-    } else {
-        std::string pressed, disabled;
-        int pressedType = UI_TEX_TYPE_LOCAL, disabledType = UI_TEX_TYPE_LOCAL;
-        const bool hasNormal = olderImage(options, "normal", &name, &texType);
-        const bool hasPressed = olderImage(options, "pressed", &pressed, &pressedType);
-        const bool hasDisabled = olderImage(options, "disabled", &disabled, &disabledType);
-        texType = h->getBooleanValue_json(options, "useMergedTexture") ? UI_TEX_TYPE_PLIST : UI_TEX_TYPE_LOCAL;
-        // All three share the type that "useMergedTexture" chose.
-        button->loadTextures(hasNormal ? name.c_str() : nullptr, hasPressed ? pressed.c_str() : nullptr,
-                             hasDisabled ? disabled.c_str() : nullptr, texType);
-    }
+    static const PressImage<UIButton> images[] = {
+        {"normalData", "normal", &UIButton::loadTextureNormal},
+        {"pressedData", "pressed", &UIButton::loadTexturePressed},
+        {"disabledData", "disabled", &UIButton::loadTextureDisabled},
+    };
+    readPressImages(*this, options, button, images, &UIButton::loadTextures);
     if (scale9Enable) {
         CCRect insets;
         bool hasSize = false;
@@ -773,26 +796,12 @@ void CCSGUIReader::setPropsForSliderFromJsonDictionary(UIWidget* widget, cs::CSJ
         if (has) slider->loadBarTexture(name.c_str(), texType);
         if (barTextureScale9Enable) slider->setSize(CCSize(barLength, slider->getContentSize().height));
     }
-    if (!m_bOlderVersion) {
-        if (textureFromObject(options, "ballNormalData", &name, &texType)) {
-            slider->loadSlidBallTextureNormal(name.c_str(), texType);
-        }
-        if (textureFromObject(options, "ballPressedData", &name, &texType)) {
-            slider->loadSlidBallTexturePressed(name.c_str(), texType);
-        }
-        if (textureFromObject(options, "ballDisabledData", &name, &texType)) {
-            slider->loadSlidBallTextureDisabled(name.c_str(), texType);
-        }
-    } else {
-        std::string pressed, disabled;
-        int pressedType = UI_TEX_TYPE_LOCAL, disabledType = UI_TEX_TYPE_LOCAL;
-        const bool hasNormal = olderImage(options, "ballNormal", &name, &texType);
-        const bool hasPressed = olderImage(options, "ballPressed", &pressed, &pressedType);
-        const bool hasDisabled = olderImage(options, "ballDisabled", &disabled, &disabledType);
-        texType = h->getBooleanValue_json(options, "useMergedTexture") ? UI_TEX_TYPE_PLIST : UI_TEX_TYPE_LOCAL;
-        slider->loadSlidBallTextures(hasNormal ? name.c_str() : nullptr, hasPressed ? pressed.c_str() : nullptr,
-                                     hasDisabled ? disabled.c_str() : nullptr, texType);
-    }
+    static const PressImage<UISlider> ballImages[] = {
+        {"ballNormalData", "ballNormal", &UISlider::loadSlidBallTextureNormal},
+        {"ballPressedData", "ballPressed", &UISlider::loadSlidBallTexturePressed},
+        {"ballDisabledData", "ballDisabled", &UISlider::loadSlidBallTextureDisabled},
+    };
+    readPressImages(*this, options, slider, ballImages, &UISlider::loadSlidBallTextures);
     slider->setPercent(h->getIntValue_json(options, "percent"));
     const bool hasProgress = m_bOlderVersion ? olderImage(options, "progressBarFileName", &name, &texType)
                                              : textureFromObject(options, "progressBarData", &name, &texType);
