@@ -12,6 +12,7 @@
 #include "OutputDevice.h"
 #include "base/CCArray.h"
 #include "base/CCBool.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCDouble.h"
 #include "base/CCFloat.h"
 #include "base/CCInteger.h"
@@ -51,12 +52,7 @@ CDSoundEngine::CDSoundEngine() = default;
 
 CDSoundEngine* CDSoundEngine::create() {
     auto* engine = new CDSoundEngine();
-    if (engine->init()) {
-        engine->autorelease();
-        return engine;
-    }
-    delete engine;
-    return nullptr;
+    return autoreleasedOrDeleted(engine, engine->init());
 }
 
 void CDSoundEngine::setMixerSampleRate(float sampleRate) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/CCCreateHelpers.h"
 #include "effects/CCGrabber.h"
 #include "math/Matrix4.h"
 #include "math/MatrixStack.h"
@@ -248,22 +249,12 @@ CCGrid3D::~CCGrid3D() {
 
 CCGrid3D* CCGrid3D::create(const CCSize& gridSize) {
     CCGrid3D* grid = new CCGrid3D();
-    if (!grid->initWithSize(gridSize)) {
-        grid->release();
-        return nullptr;
-    }
-    grid->autorelease();
-    return grid;
+    return autoreleasedOrDeleted(grid, grid->initWithSize(gridSize));
 }
 
 CCGrid3D* CCGrid3D::create(const CCSize& gridSize, CCTexture2D* pTexture, bool bFlipped) {
     CCGrid3D* grid = new CCGrid3D();
-    if (!grid->initWithSize(gridSize, pTexture, bFlipped)) {
-        grid->release();
-        return nullptr;
-    }
-    grid->autorelease();
-    return grid;
+    return autoreleasedOrDeleted(grid, grid->initWithSize(gridSize, pTexture, bFlipped));
 }
 
 bool CCGrid3D::containsPoint(const CCPoint& pos) const {
@@ -369,22 +360,12 @@ CCTiledGrid3D::~CCTiledGrid3D() {
 
 CCTiledGrid3D* CCTiledGrid3D::create(const CCSize& gridSize) {
     CCTiledGrid3D* grid = new CCTiledGrid3D();
-    if (!grid->initWithSize(gridSize)) {
-        grid->release();
-        return nullptr;
-    }
-    grid->autorelease();
-    return grid;
+    return autoreleasedOrDeleted(grid, grid->initWithSize(gridSize));
 }
 
 CCTiledGrid3D* CCTiledGrid3D::create(const CCSize& gridSize, CCTexture2D* pTexture, bool bFlipped) {
     CCTiledGrid3D* grid = new CCTiledGrid3D();
-    if (!grid->initWithSize(gridSize, pTexture, bFlipped)) {
-        grid->release();
-        return nullptr;
-    }
-    grid->autorelease();
-    return grid;
+    return autoreleasedOrDeleted(grid, grid->initWithSize(gridSize, pTexture, bFlipped));
 }
 
 bool CCTiledGrid3D::containsTile(const CCPoint& pos) const {

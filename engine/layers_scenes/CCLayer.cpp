@@ -729,12 +729,7 @@ CCLayerMultiplex* CCLayerMultiplex::create(CCLayer* layer, ...) {
     CCLayerMultiplex* multiplex = new CCLayerMultiplex();
     const bool ok = multiplex->initWithLayers(layer, args);
     va_end(args);
-    if (ok) {
-        multiplex->autorelease();
-        return multiplex;
-    }
-    delete multiplex;
-    return nullptr;
+    return autoreleasedOrDeleted(multiplex, ok);
 }
 
 CCLayerMultiplex* CCLayerMultiplex::createWithLayer(CCLayer* layer) {

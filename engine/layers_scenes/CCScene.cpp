@@ -1,6 +1,7 @@
 // CCScene.cpp: the root node of what the director shows.
 #include "layers_scenes/CCScene.h"
 
+#include "base/CCCreateHelpers.h"
 #include "director/CCDirector.h"
 
 CCScene::CCScene() {
@@ -29,10 +30,5 @@ void CCScene::cleanup() {
 
 CCScene* CCScene::create() {
     CCScene* scene = new CCScene();
-    if (scene->init()) {
-        scene->autorelease();
-        return scene;
-    }
-    scene->release();
-    return nullptr;
+    return autoreleasedOrDeleted(scene, scene->init());
 }

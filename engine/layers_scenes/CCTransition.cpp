@@ -12,6 +12,7 @@
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionProperty.h"
 #include "actions/CCActionTiledGrid.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCScopedRetain.h"
 #include "director/CCDirector.h"
 #include "effects/CCGrid.h"
@@ -25,21 +26,10 @@
 
 namespace {
 
-// Autoreleases a transition whose initialisation succeeded; frees it otherwise.
-template <typename T>
-T* autoreleasedOrReleased(T* transition, bool initialised) {
-    if (initialised) {
-        transition->autorelease();
-        return transition;
-    }
-    transition->release();
-    return nullptr;
-}
-
 template <typename T>
 T* createPlain(float t, CCScene* scene) {
     T* transition = new T();
-    return autoreleasedOrReleased(transition, transition->initWithDuration(t, scene));
+    return autoreleasedOrDeleted(transition, transition->initWithDuration(t, scene));
 }
 
 // Marks the actions a transition runs on its scenes.
@@ -435,7 +425,7 @@ CCTransitionSceneOriented::~CCTransitionSceneOriented() {}
 
 CCTransitionSceneOriented* CCTransitionSceneOriented::create(float t, CCScene* scene, tOrientation orientation) {
     CCTransitionSceneOriented* transition = new CCTransitionSceneOriented();
-    return autoreleasedOrReleased(transition, transition->initWithDuration(t, scene, orientation));
+    return autoreleasedOrDeleted(transition, transition->initWithDuration(t, scene, orientation));
 }
 
 bool CCTransitionSceneOriented::initWithDuration(float t, CCScene* scene, tOrientation orientation) {
@@ -643,7 +633,7 @@ namespace {
 template <typename T>
 T* createOriented(float t, CCScene* scene, tOrientation orientation) {
     T* transition = new T();
-    return autoreleasedOrReleased(transition, transition->initWithDuration(t, scene, orientation));
+    return autoreleasedOrDeleted(transition, transition->initWithDuration(t, scene, orientation));
 }
 
 struct FlipAngles {
@@ -713,7 +703,7 @@ CCTransitionFade* CCTransitionFade::create(float t, CCScene* scene) {
 
 CCTransitionFade* CCTransitionFade::create(float t, CCScene* scene, const ccColor3B& color) {
     CCTransitionFade* transition = new CCTransitionFade();
-    return autoreleasedOrReleased(transition, transition->initWithDuration(t, scene, color));
+    return autoreleasedOrDeleted(transition, transition->initWithDuration(t, scene, color));
 }
 
 bool CCTransitionFade::initWithDuration(float t, CCScene* scene) {

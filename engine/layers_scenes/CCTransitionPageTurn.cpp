@@ -5,17 +5,13 @@
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionPageTurn3D.h"
+#include "base/CCCreateHelpers.h"
 #include "director/CCDirector.h"
 
 CCTransitionPageTurn* CCTransitionPageTurn::create(float t, CCScene* scene, bool backwards) {
     CCTransitionPageTurn* transition = new CCTransitionPageTurn();
-    if (!transition->initWithDuration(t, scene, backwards)) {
-        // A transition without its scenes would dereference them when it enters.
-        transition->release();
-        return nullptr;
-    }
-    transition->autorelease();
-    return transition;
+    // A transition without its scenes would dereference them when it enters.
+    return autoreleasedOrDeleted(transition, transition->initWithDuration(t, scene, backwards));
 }
 
 bool CCTransitionPageTurn::initWithDuration(float t, CCScene* scene, bool backwards) {

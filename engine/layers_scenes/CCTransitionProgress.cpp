@@ -4,6 +4,7 @@
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionProgressTimer.h"
+#include "base/CCCreateHelpers.h"
 #include "director/CCDirector.h"
 #include "misc_nodes/CCProgressTimer.h"
 #include "misc_nodes/CCRenderTexture.h"
@@ -14,12 +15,7 @@ namespace {
 template <typename T>
 T* createProgress(float t, CCScene* scene) {
     T* transition = new T();
-    if (!transition->initWithDuration(t, scene)) {
-        transition->release();
-        return nullptr;
-    }
-    transition->autorelease();
-    return transition;
+    return autoreleasedOrDeleted(transition, transition->initWithDuration(t, scene));
 }
 
 CCSize winSize() { return CCDirector::sharedDirector()->getWinSize(); }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/CCCreateHelpers.h"
 #include "director/CCDirector.h"
 #include "director/ScriptErrorOverlay.h"
 #include "platform/CCEGLView.h"
@@ -65,13 +66,8 @@ EAGLView* EAGLView::viewWithFrame(const CCRect& frame, const char* pixelFormat, 
                                   bool preserveBackbuffer, void* sharegroup, bool multiSampling,
                                   unsigned int numberOfSamples) {
     EAGLView* view = new EAGLView();
-    if (view->initWithFrame(frame, pixelFormat, depthFormat, preserveBackbuffer, sharegroup,
-                            multiSampling, numberOfSamples)) {
-        view->autorelease();
-        return view;
-    }
-    view->release();
-    return nullptr;
+    return autoreleasedOrDeleted(view, view->initWithFrame(frame, pixelFormat, depthFormat, preserveBackbuffer,
+                                                         sharegroup, multiSampling, numberOfSamples));
 }
 
 EAGLView::EAGLView()

@@ -1,6 +1,7 @@
 // CCTextFieldTTF.cpp: the editable system-font label.
 #include "text_input_node/CCTextFieldTTF.h"
 
+#include "base/CCCreateHelpers.h"
 #include "base/CCScopedRetain.h"
 #include "director/CCDirector.h"
 #include "platform/CCEGLView.h"
@@ -42,24 +43,16 @@ CCTextFieldTTF* CCTextFieldTTF::textFieldWithPlaceHolder(const char* placeholder
                                                          CCTextAlignment alignment, const char* fontName,
                                                          float fontSize) {
     CCTextFieldTTF* field = new CCTextFieldTTF();
-    if (!field->initWithPlaceHolder("", dimensions, alignment, fontName, fontSize)) {
-        field->release();
-        return nullptr;
-    }
-    field->autorelease();
-    if (placeholder != nullptr) field->setPlaceHolder(placeholder);
+    field = autoreleasedOrDeleted(field, field->initWithPlaceHolder("", dimensions, alignment, fontName, fontSize));
+    if (field != nullptr && placeholder != nullptr) field->setPlaceHolder(placeholder);
     return field;
 }
 
 CCTextFieldTTF* CCTextFieldTTF::textFieldWithPlaceHolder(const char* placeholder, const char* fontName,
                                                          float fontSize) {
     CCTextFieldTTF* field = new CCTextFieldTTF();
-    if (!field->initWithString("", fontName, fontSize)) {
-        field->release();
-        return nullptr;
-    }
-    field->autorelease();
-    if (placeholder != nullptr) field->setPlaceHolder(placeholder);
+    field = autoreleasedOrDeleted(field, field->initWithString("", fontName, fontSize));
+    if (field != nullptr && placeholder != nullptr) field->setPlaceHolder(placeholder);
     return field;
 }
 

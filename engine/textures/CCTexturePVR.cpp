@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "base/CCCreateHelpers.h"
 #include "platform/CCCommon.h"
 #include "platform/CCConfiguration.h"
 #include "platform/CCFileUtils.h"
@@ -412,12 +413,7 @@ CCTexturePVR::~CCTexturePVR() {
 
 CCTexturePVR* CCTexturePVR::create(const char* path) {
     CCTexturePVR* pvr = new CCTexturePVR();
-    if (pvr->initWithContentsOfFile(path)) {
-        pvr->autorelease();
-        return pvr;
-    }
-    pvr->release();
-    return nullptr;
+    return autoreleasedOrDeleted(pvr, pvr->initWithContentsOfFile(path));
 }
 
 bool CCTexturePVR::addMipmap(unsigned char* address, unsigned int len) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCDictionary.h"
 #include "base/CCString.h"
 #include "director/CCDirector.h"
@@ -70,12 +71,7 @@ CCTMXLayer::~CCTMXLayer() {
 CCTMXLayer* CCTMXLayer::create(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo,
                                CCTMXMapInfo* mapInfo) {
     CCTMXLayer* layer = new CCTMXLayer();
-    if (layer->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo)) {
-        layer->autorelease();
-        return layer;
-    }
-    layer->release();
-    return nullptr;
+    return autoreleasedOrDeleted(layer, layer->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo));
 }
 
 bool CCTMXLayer::tilesFitOneLayer(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo,

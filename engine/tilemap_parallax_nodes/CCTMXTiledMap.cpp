@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCDictionary.h"
 #include "base/CCString.h"
 #include "platform/CCCommon.h"
@@ -30,23 +31,13 @@ CCTMXTiledMap::~CCTMXTiledMap() {
 
 CCTMXTiledMap* CCTMXTiledMap::create(const char* tmxFile) {
     CCTMXTiledMap* map = new CCTMXTiledMap();
-    if (map->initWithTMXFile(tmxFile)) {
-        map->autorelease();
-        return map;
-    }
-    map->release();
-    return nullptr;
+    return autoreleasedOrDeleted(map, map->initWithTMXFile(tmxFile));
 }
 
 CCTMXTiledMap* CCTMXTiledMap::createWithXML(const char* tmxString, const char* resourcePath) {
     // A text that does not parse gives no map, as a file that does not parse.
     CCTMXTiledMap* map = new CCTMXTiledMap();
-    if (map->initWithXML(tmxString, resourcePath)) {
-        map->autorelease();
-        return map;
-    }
-    map->release();
-    return nullptr;
+    return autoreleasedOrDeleted(map, map->initWithXML(tmxString, resourcePath));
 }
 
 namespace {

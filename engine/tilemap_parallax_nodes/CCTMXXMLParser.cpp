@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCDictionary.h"
 #include "base/CCString.h"
 #include "platform/CCCommon.h"
@@ -265,22 +266,12 @@ void CCTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePat
 
 CCTMXMapInfo* CCTMXMapInfo::formatWithTMXFile(const char* tmxFile) {
     CCTMXMapInfo* info = new CCTMXMapInfo();
-    if (info->initWithTMXFile(tmxFile)) {
-        info->autorelease();
-        return info;
-    }
-    info->release();
-    return nullptr;
+    return autoreleasedOrDeleted(info, info->initWithTMXFile(tmxFile));
 }
 
 CCTMXMapInfo* CCTMXMapInfo::formatWithXML(const char* tmxString, const char* resourcePath) {
     CCTMXMapInfo* info = new CCTMXMapInfo();
-    if (info->initWithXML(tmxString, resourcePath)) {
-        info->autorelease();
-        return info;
-    }
-    info->release();
-    return nullptr;
+    return autoreleasedOrDeleted(info, info->initWithXML(tmxString, resourcePath));
 }
 
 bool CCTMXMapInfo::initWithTMXFile(const char* tmxFile) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/CCCreateHelpers.h"
 #include "base/CCDictionary.h"
 #include "base/CCInteger.h"
 #include "base/CCString.h"
@@ -22,12 +23,7 @@ CCTileMapAtlas::~CCTileMapAtlas() {
 CCTileMapAtlas* CCTileMapAtlas::create(const char* tile, const char* mapFile, int tileWidth,
                                        int tileHeight) {
     CCTileMapAtlas* atlas = new CCTileMapAtlas();
-    if (atlas->initWithTileFile(tile, mapFile, tileWidth, tileHeight)) {
-        atlas->autorelease();
-        return atlas;
-    }
-    atlas->release();
-    return nullptr;
+    return autoreleasedOrDeleted(atlas, atlas->initWithTileFile(tile, mapFile, tileWidth, tileHeight));
 }
 
 bool CCTileMapAtlas::initWithTileFile(const char* tile, const char* mapFile, int tileWidth,

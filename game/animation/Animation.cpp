@@ -8,6 +8,7 @@
 #include "animation/AnimationData.h"
 #include "animation/AnimationDataManager.h"
 #include "base/CCArray.h"
+#include "base/CCCreateHelpers.h"
 #include "base/CCPointExtension.h"
 #include "draw_nodes/CCDrawNode.h"
 #include "misc_nodes/CCClippingNode.h"
@@ -99,12 +100,7 @@ Animation::~Animation() {
 
 Animation* Animation::create(const char* fileName, CCNode* parent) {
     Animation* animation = new Animation();
-    if (!animation->init(fileName, parent)) {
-        animation->release();
-        return nullptr;
-    }
-    animation->autorelease();
-    return animation;
+    return autoreleasedOrDeleted(animation, animation->init(fileName, parent));
 }
 
 bool Animation::init(const char* fileName, CCNode* parent) {
