@@ -70,21 +70,31 @@ CCArray* CCDictionary::allKeysForObject(CCObject* object) {
 
 // Lookups hash and compare the whole key, as stored. The key kind is not
 // checked against the dictionary's: lookups compare key length and bytes only.
-CCObject* CCDictionary::objectForKey(const std::string& key) {
+CCDictElement* CCDictionary::elementForKey(const std::string& key) {
     if (m_eDictType == kCCDictUnknown || m_pElements == nullptr) {
         return nullptr;
     }
     CCDictElement* pElement = nullptr;
     HASH_FIND(hh, m_pElements, key.data(), static_cast<unsigned>(key.size()), pElement);
-    return pElement != nullptr ? pElement->m_pObject : nullptr;
+    return pElement;
 }
 
-CCObject* CCDictionary::objectForKey(int key) {
+CCDictElement* CCDictionary::elementForKey(int key) {
     if (m_eDictType == kCCDictUnknown || m_pElements == nullptr) {
         return nullptr;
     }
     CCDictElement* pElement = nullptr;
     HASH_FIND_INT(m_pElements, &key, pElement);
+    return pElement;
+}
+
+CCObject* CCDictionary::objectForKey(const std::string& key) {
+    CCDictElement* pElement = elementForKey(key);
+    return pElement != nullptr ? pElement->m_pObject : nullptr;
+}
+
+CCObject* CCDictionary::objectForKey(int key) {
+    CCDictElement* pElement = elementForKey(key);
     return pElement != nullptr ? pElement->m_pObject : nullptr;
 }
 
@@ -98,17 +108,17 @@ const CCString* CCDictionary::valueForKey(int key) {
     return pStr != nullptr ? pStr : CCString::create("");
 }
 
-void CCDictionary::setObject(CCObject* pObject, const std::string& key) {
+template <class Key>
+void CCDictionary::setObjectOfKind(CCObject* pObject, const Key& key, ccDictType kind) {
     if (pObject == nullptr) {
         CCLogCall("CCDictionary::setObject: null object ignored");
         return;
     }
     if (m_eDictType == kCCDictUnknown) {
-        m_eDictType = kCCDictStr;
+        m_eDictType = kind;
     }
 
-    CCDictElement* pElement = nullptr;
-    HASH_FIND(hh, m_pElements, key.data(), static_cast<unsigned>(key.size()), pElement);
+    CCDictElement* pElement = elementForKey(key);
     if (pElement == nullptr) {
         setObjectUnSafe(pObject, key);
     } else if (pElement->m_pObject != pObject) {
@@ -120,45 +130,13 @@ void CCDictionary::setObject(CCObject* pObject, const std::string& key) {
     }
 }
 
-void CCDictionary::setObject(CCObject* pObject, int key) {
-    if (pObject == nullptr) {
-        CCLogCall("CCDictionary::setObject: null object ignored");
-        return;
-    }
-    if (m_eDictType == kCCDictUnknown) {
-        m_eDictType = kCCDictInt;
-    }
+void CCDictionary::setObject(CCObject* pObject, const std::string& key) { setObjectOfKind(pObject, key, kCCDictStr); }
 
-    CCDictElement* pElement = nullptr;
-    HASH_FIND_INT(m_pElements, &key, pElement);
-    if (pElement == nullptr) {
-        setObjectUnSafe(pObject, key);
-    } else if (pElement->m_pObject != pObject) {
-        CCObject* pOldObj = pElement->m_pObject;
-        pOldObj->retain();
-        removeObjectForElement(pElement);
-        setObjectUnSafe(pObject, key);
-        pOldObj->release();
-    }
-}
+void CCDictionary::setObject(CCObject* pObject, int key) { setObjectOfKind(pObject, key, kCCDictInt); }
 
-void CCDictionary::removeObjectForKey(const std::string& key) {
-    if (m_eDictType == kCCDictUnknown || m_pElements == nullptr) {
-        return;
-    }
-    CCDictElement* pElement = nullptr;
-    HASH_FIND(hh, m_pElements, key.data(), static_cast<unsigned>(key.size()), pElement);
-    removeObjectForElement(pElement);
-}
+void CCDictionary::removeObjectForKey(const std::string& key) { removeObjectForElement(elementForKey(key)); }
 
-void CCDictionary::removeObjectForKey(int key) {
-    if (m_eDictType == kCCDictUnknown || m_pElements == nullptr) {
-        return;
-    }
-    CCDictElement* pElement = nullptr;
-    HASH_FIND_INT(m_pElements, &key, pElement);
-    removeObjectForElement(pElement);
-}
+void CCDictionary::removeObjectForKey(int key) { removeObjectForElement(elementForKey(key)); }
 
 void CCDictionary::setObjectUnSafe(CCObject* pObject, const std::string& key) {
     pObject->retain();

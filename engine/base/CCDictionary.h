@@ -87,6 +87,14 @@ public:
 private:
     void setObjectUnSafe(CCObject* pObject, const std::string& key);
     void setObjectUnSafe(CCObject* pObject, const int key);
+    // The element under the key, or null (always null while the dictionary is
+    // empty or has no key kind yet).
+    CCDictElement* elementForKey(const std::string& key);
+    CCDictElement* elementForKey(int key);
+    // setObject under either kind of key; `kind` is the one a first key gives
+    // the dictionary.
+    template <class Key>
+    void setObjectOfKind(CCObject* pObject, const Key& key, ccDictType kind);
 };
 
 #endif
