@@ -2,6 +2,7 @@
 #include "platform/RunLog.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,9 +26,23 @@ std::string timestampName() {
     return ccLocalTimestamp(true) + "_" + std::to_string(static_cast<int>(getpid())) + ".log";
 }
 
+// Whether the log file is that of a run still going (its name ends with its process
+// id): several runs of a game at once (a game's checks run side by side, a window
+// beside them) each write their own until they end.
+bool isOfARunningRun(const std::string& name) {
+    const size_t start = name.rfind('_');
+    const size_t end = name.size() - 4;  // ".log"
+    if (start == std::string::npos || start + 1 >= end || end - start - 1 > 9) return false;
+    const std::string digits = name.substr(start + 1, end - start - 1);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
 // Removes the oldest ".log" files of the folder until `keep` are left; the
 // newest (by name) are kept, and always the run's own file, own: after the clock
-// was turned back, others may be named later than it.
+// was turned back, others may be named later than it. The file of a run still
+// going is not removed: it would take the rest of that run's lines with it.
 void prune(const std::string& folder, const std::string& own, size_t keep) {
     namespace fs = std::filesystem;
     std::vector<std::string> logs;
@@ -40,7 +55,9 @@ void prune(const std::string& folder, const std::string& own, size_t keep) {
     if (keep > 0) --keep;  // the run's own
     if (logs.size() <= keep) return;
     std::sort(logs.begin(), logs.end());
-    for (size_t i = 0; i + keep < logs.size(); ++i) fs::remove(folder + logs[i], ec);
+    for (size_t i = 0; i + keep < logs.size(); ++i) {
+        if (!isOfARunningRun(logs[i])) fs::remove(folder + logs[i], ec);
+    }
 }
 
 }  // namespace

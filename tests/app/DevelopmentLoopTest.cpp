@@ -24,6 +24,7 @@
 
 #include "DevelopmentLoopFixture.h"
 #include "game/animation/AnimationFileBuilder.h"
+#include "platform/RunLog.h"
 #include "support/ChildProcess.h"
 #include "support/RunningGame.h"
 
@@ -302,6 +303,33 @@ TEST_F(DevelopmentLoopTest, EveryRunWritesALogFileAndTheLastTenAreKept) {
                             fs::directory_iterator()),
               1)
         << unset.output;
+}
+
+// Runs of the game side by side (a game's checks run at once, a window open beside
+// them): a run's log file is not removed while the run goes on, however many started
+// after it. The tenth run after it removed it, and every line the run logged from
+// then on was lost.
+TEST_F(DevelopmentLoopTest, ALogFileIsKeptWhileItsRunGoesOn) {
+    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create()) CCLuaLog('the long run started')");
+    RunningGame longRun(GAME_EXECUTABLE, {game.string(), "--headless", "--watch", "--size", "48x64"},
+                        {"XDG_STATE_HOME=" + state.string()}, dir / "output.txt");
+    ASSERT_TRUE(longRun.waitFor("the long run started")) << longRun.output();
+    const std::vector<fs::path> first = logFiles();
+    ASSERT_EQ(first.size(), 1u);
+    for (int i = 1; i <= RunLog::kKept; ++i) {
+        const ChildRun result = run(1, {});
+        ASSERT_EQ(result.status, 0) << result.output;
+    }
+    // The long run logs on, into its own file.
+    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create()) CCLuaLog('the long run restarted')");
+    ASSERT_TRUE(longRun.waitFor("the long run restarted")) << longRun.output();
+    EXPECT_EQ(longRun.stop(), 0) << longRun.output();
+    EXPECT_NE(readFile(first[0]).find("the long run restarted\n"), std::string::npos) << first[0];
+
+    // Ended, it is the oldest of eleven, and the next run removes it.
+    ASSERT_EQ(run(1, {}).status, 0);
+    EXPECT_FALSE(fs::exists(first[0]));
+    EXPECT_EQ(logFiles().size(), static_cast<size_t>(RunLog::kKept));
 }
 
 // A headless run's profile is trace-event JSON: every frame has its spans, each
