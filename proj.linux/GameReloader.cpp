@@ -57,7 +57,16 @@ bool isEditorScratch(const std::string& path) {
 
 bool GameReloader::watch(const std::string& folder, std::string& error) {
     m_folder = folder;
-    return m_watcher.watch(folder, error);
+    if (!m_watcher.watch(folder, error)) return false;
+    tellUnwatched();
+    return true;
+}
+
+// A folder that cannot be watched is said once, when it is found: its saves restart
+// nothing, and without a word the developer waits for a restart that never comes.
+void GameReloader::tellUnwatched() {
+    const std::string problems = m_watcher.takeProblems();
+    if (!problems.empty()) CCLog("--watch: %s", ccTextForLog(problems).c_str());
 }
 
 void GameReloader::ignoreOwnFile(const std::string& path) {
@@ -74,6 +83,7 @@ void GameReloader::ignoreOwnFile(const std::string& path) {
 
 void GameReloader::poll() {
     std::set<std::string> changed = m_watcher.takeChanges();
+    tellUnwatched();
     for (auto it = changed.begin(); it != changed.end();) {
         it = isEditorScratch(*it) || m_ownFiles.count(*it) != 0 ? changed.erase(it) : std::next(it);
     }

@@ -39,6 +39,7 @@ public:
 
 private:
     void reload();
+    void tellUnwatched();
 
     AppDelegate& m_app;
     FolderWatcher m_watcher;

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 class FolderWatcher {
 public:
@@ -25,6 +27,10 @@ public:
     // Whether the root folder was removed or moved away, and no folder is at its path
     // yet (as takeChanges last found).
     bool isRootGone() const { return m_rootGone; }
+    // The folders below root that could not be watched since the last call (the
+    // system's limit of watched folders reached, a folder that may not be read), said
+    // in one line: how many, the first with why; empty when every one is watched.
+    std::string takeProblems();
 
 private:
     // Watches the folder (relative to root) and those below it; names the files found
@@ -37,6 +43,9 @@ private:
     std::string m_root;
     std::map<int, std::string> m_folders;  // watch descriptor -> folder relative to root ("" for root)
     bool m_rootGone = false;
+    // The folders addFolder could not watch since the last takeProblems, and why.
+    std::vector<std::pair<std::string, int>> m_unwatched;
+    int m_watchError = 0;  // errno of the last watch that failed
 };
 
 #endif

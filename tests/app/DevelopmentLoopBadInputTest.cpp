@@ -269,6 +269,34 @@ TEST_F(DevelopmentLoopBadInput, AFolderMadeWhileTheWatchersQueueOverflowedIsWatc
     EXPECT_EQ(watcher.takeChanges(), std::set<std::string>{"levels/one.lua"});
 }
 
+// A game of more folders than the system lets the user watch (its limit counts every
+// program's watches: an editor's, a file indexer's): the run says that saves in some
+// folders restart nothing, naming one and why, instead of leaving the developer to
+// wait for a restart that never comes. The limit is lowered in a user namespace of
+// the run's own; a system that makes none skips the test.
+TEST_F(DevelopmentLoopBadInput, FoldersBeyondTheSystemsWatchLimitAreSaidToBeUnwatched) {
+    const std::string lowerTheLimit = "echo 4 > /proc/sys/user/max_inotify_watches";
+    const ChildRun probe = runCapturingOutput("/usr/bin/unshare", {"-U", "-r", "sh", "-c", lowerTheLimit});
+    if (probe.status != 0) GTEST_SKIP() << "no user namespace with a limit of its own: " << probe.output;
+
+    for (int i = 1; i <= 6; ++i) fs::create_directories(game / "levels" / ("level" + std::to_string(i)));
+    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create()) print('version 1')\n");
+    RunningGame running("/usr/bin/unshare",
+                        {"-U", "-r", "sh", "-c", lowerTheLimit + " && exec \"$0\" \"$@\"", GAME_EXECUTABLE,
+                         game.string(), "--headless", "--watch", "--size", "48x64"},
+                        {"XDG_STATE_HOME=" + state.string()}, dir / "output.txt");
+    ASSERT_TRUE(running.waitFor("version 1")) << running.output();
+    // Nine folders, four watches: five are not watched.
+    const std::string said = "--watch: 5 folders under " + game.string() +
+                             " cannot be watched, so saves in them restart nothing: ";
+    EXPECT_NE(running.output().find(said), std::string::npos) << running.output();
+    EXPECT_NE(running.output().find(" (the first): the system's limit of watched folders is reached "
+                                    "(fs.inotify.max_user_watches; other programs' watches count too)\n"),
+              std::string::npos)
+        << running.output();
+    EXPECT_EQ(running.stop(), 0) << running.output();
+}
+
 // A profile is JSON, which is UTF-8 text: a scheduled function is named by the
 // chunk that defines it, and a chunk's name is any bytes a script gives
 // loadstring. Bytes that are not UTF-8 are written as U+FFFD; the file read as

@@ -16,6 +16,16 @@ namespace {
 constexpr uint32_t kEvents =
     IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ATTRIB;
 
+// Why a folder could not be watched. The system counts the folders every program of
+// the user watches against one limit, and says "no space left" when it is reached.
+std::string watchErrorText(int error) {
+    if (error == ENOSPC) {
+        return "the system's limit of watched folders is reached (fs.inotify.max_user_watches; "
+               "other programs' watches count too)";
+    }
+    return std::strerror(error);
+}
+
 }  // namespace
 
 FolderWatcher::~FolderWatcher() {
@@ -32,10 +42,20 @@ bool FolderWatcher::watch(const std::string& root, std::string& error) {
     if (!m_root.empty() && m_root.back() == '/') m_root.pop_back();
     addFolder("");
     if (m_folders.empty()) {
-        error = "the folder " + m_root + " cannot be watched: " + std::strerror(errno);
+        error = "the folder " + m_root + " cannot be watched: " + watchErrorText(m_watchError);
         return false;
     }
     return true;
+}
+
+std::string FolderWatcher::takeProblems() {
+    if (m_unwatched.empty()) return "";
+    const std::pair<std::string, int> first = m_unwatched.front();
+    const size_t count = m_unwatched.size();
+    m_unwatched.clear();
+    return (count == 1 ? std::string("a folder") : std::to_string(count) + " folders") + " under " + m_root +
+           " cannot be watched, so saves in " + (count == 1 ? "it" : "them") + " restart nothing: " + first.first +
+           (count == 1 ? "" : " (the first)") + ": " + watchErrorText(first.second);
 }
 
 void FolderWatcher::addFolder(const std::string& relative, std::set<std::string>* files) {
@@ -47,7 +67,15 @@ void FolderWatcher::addFolder(const std::string& relative, std::set<std::string>
     // another name. The root moved away is no longer the game's folder.
     const uint32_t follow = relative.empty() ? IN_MOVE_SELF : IN_DONT_FOLLOW;
     const int wd = inotify_add_watch(m_fd, path.c_str(), kEvents | IN_ONLYDIR | follow);
-    if (wd < 0) return;
+    if (wd < 0) {
+        m_watchError = errno;
+        // A folder gone again, or swapped for a file or a link, is no folder of the
+        // game's to watch; any other one is, and saves in it would go unseen.
+        if (!relative.empty() && m_watchError != ENOENT && m_watchError != ENOTDIR) {
+            m_unwatched.emplace_back(relative, m_watchError);
+        }
+        return;
+    }
     m_folders[wd] = relative;
     std::error_code ec;
     for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
