@@ -99,15 +99,18 @@ void GameReloader::poll() {
         }
         m_changed.insert(changed.begin(), changed.end());
         m_lastChange = now;
+        // The wait for a folder written anew starts once it is back.
+        m_firstChange = now;
         return;
     }
     m_toldGone = false;
     if (!changed.empty()) {
+        if (m_changed.empty()) m_firstChange = now;
         m_changed.insert(changed.begin(), changed.end());
         m_lastChange = now;
-        return;
     }
-    if (m_changed.empty() || now - m_lastChange < kQuietSeconds) return;
+    if (m_changed.empty()) return;
+    if (now - m_lastChange < kQuietSeconds && now - m_firstChange < kLongestWaitSeconds) return;
     reload();
 }
 

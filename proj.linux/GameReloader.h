@@ -19,6 +19,9 @@ public:
     // An editor's save is several writes (a temporary file, a rename, the
     // attributes): the restart waits for this much quiet after the last one.
     static constexpr double kQuietSeconds = 0.15;
+    // Saves that never pause that long (a tool that writes a file again and again)
+    // restart the game all the same this long after the first of them.
+    static constexpr double kLongestWaitSeconds = 0.5;
 
     explicit GameReloader(AppDelegate& app) : m_app(app) {}
 
@@ -29,7 +32,7 @@ public:
     // developer saved it. Called once the folder is watched.
     void ignoreOwnFile(const std::string& path);
     // Between frames: restarts the game once the files saved have been quiet for
-    // kQuietSeconds.
+    // kQuietSeconds, or kLongestWaitSeconds after the first of them.
     void poll();
     // How many restarts were done.
     int reloads() const { return m_reloads; }
@@ -49,6 +52,7 @@ private:
     // The run's own files in the game's folder, relative to it.
     std::set<std::string> m_ownFiles;
     double m_lastChange = 0;
+    double m_firstChange = 0;  // of those not restarted for yet
     int m_reloads = 0;
     std::function<void()> m_onRestart;
 };

@@ -535,6 +535,33 @@ TEST_F(DevelopmentLoopTest, AWatchedGameRestartsWithTheAnimationFileSaved) {
     EXPECT_EQ(running.stop(), 0) << running.output();
 }
 
+// Files saved again and again without a pause the game's quiet time long (here the
+// game itself writes one under its folder every frame, as a tool that exports every
+// few milliseconds would): the developer's save restarts the game all the same. It
+// waited for a pause that never came, and no save restarted the game. (The minute
+// is a guard: the restart comes within a second.)
+TEST_F(DevelopmentLoopTest, SavesThatNeverPauseRestartTheGameAllTheSame) {
+    const fs::path tick = game / "tick.txt";
+    save(game / "script/Main.lua", R"(
+        CCDirector:sharedDirector():runWithScene(CCScene:create())
+        local frames = 0
+        CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()
+            frames = frames + 1
+            local file = io.open(")" + tick.string() + R"(", "w")
+            file:write(frames)
+            file:close()
+        end, 0, false)
+        CCLuaLog("version 1 writes every frame")
+    )");
+    RunningGame running(GAME_EXECUTABLE, {game.string(), "--headless", "--watch", "--size", "48x64"},
+                        {"XDG_STATE_HOME=" + state.string()}, dir / "output.txt");
+    ASSERT_TRUE(running.waitFor("version 1 writes every frame")) << running.output();
+    save(game / "script/Main.lua", "CCDirector:sharedDirector():runWithScene(CCScene:create())\n"
+                                   "CCLuaLog('version 2 runs')\n");
+    EXPECT_TRUE(running.waitFor("version 2 runs")) << running.output();
+    EXPECT_EQ(running.stop(), 0) << running.output();
+}
+
 // A hundred restarts leave memory where ten left it. The sanitizer keeps freed
 // blocks aside (its quarantine) and would grow the process by their size: it
 // is switched off for this run, whose leaks are checked above.
