@@ -20,6 +20,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCDirectorCaller.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CrashReporter.h"
 #include "platform/FontRasterizer.h"
 #include "reader/CCSGUIReader.h"
 #include "script_support/CCScriptSupport.h"
@@ -132,12 +133,12 @@ void GameReloader::reload() {
     const size_t more = m_changed.size() - 1;
     m_changed.clear();
     ++m_reloads;
-    if (more == 0) {
-        CCLog("restarting the game (reload %d): %s changed", m_reloads, first.c_str());
-    } else {
-        CCLog("restarting the game (reload %d): %s and %zu more file%s changed", m_reloads, first.c_str(), more,
-              more == 1 ? "" : "s");
-    }
+    const std::string what = more == 0 ? first + " changed"
+                                       : first + " and " + std::to_string(more) + " more file" +
+                                             (more == 1 ? "" : "s") + " changed";
+    CCLog("restarting the game (reload %d): %s", m_reloads, what.c_str());
+    // A crash while the run closes is one of the scripts just saved over.
+    CrashReporter::noteClosing(m_reloads, what);
     // An error shown stays only if the new run fails again.
     ScriptErrorOverlay::dismiss();
 
@@ -179,6 +180,8 @@ void GameReloader::reload() {
     files->setFilenameLookupDictionary(nullptr);
     files->init();
     files->setPopupNotify(true);
+
+    CrashReporter::endClosing();
 
     m_app.restoreStartSettings();
     if (m_onRestart) m_onRestart();

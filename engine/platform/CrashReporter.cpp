@@ -35,6 +35,7 @@ std::string s_replayProgram;  // the client's executable, by its full path, quot
 std::string s_replayFolder;   // the game folder, quoted for a shell
 std::string s_replaySize;     // " --size WxH", or empty before the window is known
 std::string s_restart;        // a line on the last restart of the game in its window, or empty
+std::string s_closing;        // a line on the run being closed for a restart, or empty
 const InputRecorder* s_recorder = nullptr;
 void (*s_scriptTraceback)(int) = nullptr;
 bool s_installed = false;
@@ -131,6 +132,7 @@ void onFatalSignal(int sig, siginfo_t* info, void*) {
         putNumber(fd, frame);
         put(fd, "\n");
         put(fd, s_restart.c_str());
+        put(fd, s_closing.c_str());
         put(fd, "\nnative stack (innermost first):\n");
         void* frames[128];
         const int count = backtrace(frames, 128);
@@ -325,6 +327,16 @@ void CrashReporter::noteRestart(int reload) {
     s_restart = "restarted: the game started over in its window (--watch, reload " + std::to_string(reload) +
                 "); the frame and the input count from there\n";
 }
+
+void CrashReporter::noteClosing(int reload, const std::string& changed) {
+    if (!s_installed) return;
+    s_closing = "closing for a restart: the crash came while the run was closed for a restart (--watch, reload " +
+                std::to_string(reload) + ", after " + changed +
+                "): the script traceback is of the scripts before that save, and the replay runs the game as "
+                "saved since, which may not crash there\n";
+}
+
+void CrashReporter::endClosing() { s_closing.clear(); }
 
 void CrashReporter::setScriptTraceback(void (*writer)(int fd)) { s_scriptTraceback = writer; }
 

@@ -37,6 +37,11 @@ public:
     // The game started over in its window (--watch): the run's input, and the frames
     // the report counts, start at that restart, the reload-th.
     static void noteRestart(int reload);
+    // The run before a restart (--watch) is being closed, after the file changed
+    // (said as the log says it): a crash now is in what the scripts before that save
+    // left, and the replay runs the game as saved since. endClosing: it is closed.
+    static void noteClosing(int reload, const std::string& changed);
+    static void endClosing();
     // Writes the running script's traceback to the fd with write(2) alone (null:
     // no script engine).
     static void setScriptTraceback(void (*writer)(int fd));

@@ -846,4 +846,38 @@ TEST_F(DevelopmentLoopTest, ACrashAfterARestartReplaysFromTheRestart) {
         << text << "\n" << again;
 }
 
+// A crash while a restart closes the run before it (in a handler of the scenes that
+// end, in what the closing script state releases): the report says so, naming the
+// save, since its script traceback names lines of the scripts saved over and its
+// replay runs the game as saved. It read as a crash of the run, whose replay did not
+// crash.
+TEST_F(DevelopmentLoopTest, ACrashWhileARestartClosesTheRunSaysSo) {
+    save(game / "script/Main.lua", R"(
+        local ffi = require("ffi")
+        ffi.cdef("void lua_settop(void* L, int idx);")
+        local scene = CCScene:create()
+        scene:registerScriptHandler(function(event)
+            if event == "exit" then ffi.C.lua_settop(ffi.cast("void*", 16), 0) end
+        end)
+        CCDirector:sharedDirector():runWithScene(scene)
+        CCLuaLog("version 1 runs")
+    )");
+    RunningGame running(GAME_EXECUTABLE, {game.string(), "--headless", "--watch", "--size", "48x64"},
+                        {"XDG_STATE_HOME=" + state.string(), crashingRunAsanOptions()}, dir / "output.txt");
+    ASSERT_TRUE(running.waitFor("version 1 runs")) << running.output();
+    save(game / "script/Main.lua", "CCDirector:sharedDirector():runWithScene(CCScene:create())\n");
+    ASSERT_TRUE(running.waitFor("a report was written to")) << running.output();
+    running.stop();
+    const std::vector<fs::path> reports = crashReportsIn(state / "game-client/game/crashes");
+    ASSERT_EQ(reports.size(), 1u) << running.output();
+    const std::string text = readFile(reports[0]);
+    // save() wrote a temporary file beside Main.lua, the one more file changed.
+    EXPECT_NE(text.find("\nclosing for a restart: the crash came while the run was closed for a restart (--watch, "
+                        "reload 1, after script/Main.lua and 1 more file changed): the script traceback is of the "
+                        "scripts before that save, and the replay runs the game as saved since, which may not "
+                        "crash there\n"),
+              std::string::npos)
+        << text;
+}
+
 }  // namespace
