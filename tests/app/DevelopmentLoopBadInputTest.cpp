@@ -187,6 +187,33 @@ TEST_F(DevelopmentLoopBadInput, AGameFolderWrittenAnewIsWatchedAgain) {
     }
 }
 
+// The game's folder given as a link that a tool then points at another folder (a
+// new build beside the old, `ln -sfn build-2 current`): the folder the path leads to
+// is the game's, and is watched from then on, each of its files named; saves in the
+// folder left restart nothing. The old folder went on being watched, and saves in
+// the game's own restarted nothing.
+TEST_F(DevelopmentLoopBadInput, AGameFolderLinkPointedElsewhereIsWatchedWhereItLeads) {
+    const fs::path second = dir / "second";
+    fs::create_directories(second / "script");
+    std::ofstream(second / "script/Main.lua") << "-- the second build\n";
+    const fs::path current = dir / "current";
+    fs::create_directory_symlink(game, current);
+    FolderWatcher watcher;
+    std::string error;
+    ASSERT_TRUE(watcher.watch(current.string(), error)) << error;
+
+    // As ln -sfn does it: a new link renamed over the old one.
+    fs::create_directory_symlink(second, dir / "current.new");
+    fs::rename(dir / "current.new", current);
+    EXPECT_EQ(watcher.takeChanges(), std::set<std::string>{"script/Main.lua"});
+    EXPECT_FALSE(watcher.isRootGone());
+    std::ofstream(second / "script/level.lua") << "-- saved\n";
+    EXPECT_EQ(watcher.takeChanges(), std::set<std::string>{"script/level.lua"});
+    std::ofstream(game / "script/Main.lua") << "-- saved in the folder left\n";
+    const std::set<std::string> left = watcher.takeChanges();
+    EXPECT_TRUE(left.empty()) << *left.begin();
+}
+
 // Under --watch, the game runs on while its folder is gone, says so once, and restarts
 // with the folder written anew; before, it restarted at once into a missing
 // script/Main.lua, and no save into the new folder restarted it again.

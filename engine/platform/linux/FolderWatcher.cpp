@@ -2,6 +2,7 @@
 #include "platform/FolderWatcher.h"
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,6 +68,11 @@ void FolderWatcher::addFolder(const std::string& relative, std::set<std::string>
     // another name. The root moved away is no longer the game's folder.
     const uint32_t follow = relative.empty() ? IN_MOVE_SELF : IN_DONT_FOLLOW;
     const int wd = inotify_add_watch(m_fd, path.c_str(), kEvents | IN_ONLYDIR | follow);
+    if (wd >= 0 && relative.empty()) {
+        struct stat status {};
+        m_rootKnown = ::stat(path.c_str(), &status) == 0;
+        m_rootFolder = {status.st_dev, status.st_ino};
+    }
     if (wd < 0) {
         m_watchError = errno;
         // A folder gone again, or swapped for a file or a link, is no folder of the
@@ -103,6 +109,12 @@ void FolderWatcher::dropFolder(const std::string& relative) {
     }
 }
 
+void FolderWatcher::dropAll() {
+    for (const auto& watched : m_folders) inotify_rm_watch(m_fd, watched.first);
+    m_folders.clear();
+    m_rootGone = true;
+}
+
 std::set<std::string> FolderWatcher::takeChanges() {
     std::set<std::string> changed;
     if (m_fd < 0) return changed;
@@ -123,9 +135,7 @@ std::set<std::string> FolderWatcher::takeChanges() {
             // The game's folder itself removed or moved away: nothing under it is the
             // game's any more, until a folder is at its path again.
             if (folder->second.empty() && (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))) {
-                for (const auto& watched : m_folders) inotify_rm_watch(m_fd, watched.first);
-                m_folders.clear();
-                m_rootGone = true;
+                dropAll();
                 continue;
             }
             if (event->mask & IN_IGNORED) {
@@ -140,6 +150,17 @@ std::set<std::string> FolderWatcher::takeChanges() {
             if ((event->mask & IN_ISDIR) && (event->mask & IN_MOVED_FROM) && !name.empty()) dropFolder(relative);
             // A folder made or moved in: what is saved into it counts too.
             if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))) addFolder(relative);
+        }
+    }
+    // The path given leads to another folder than the one watched: a link (the game's
+    // folder, or one on its path) pointed elsewhere, as a tool that switches builds
+    // does. The folder watched is no longer the game's, which is the new one; no
+    // event of either says so.
+    if (!m_rootGone && m_rootKnown) {
+        struct stat status {};
+        if (::stat(m_root.c_str(), &status) != 0 ||
+            std::make_pair(status.st_dev, status.st_ino) != m_rootFolder) {
+            dropAll();
         }
     }
     // More changes came than the system queues, and those past them were dropped:
