@@ -2,6 +2,8 @@
 #include "support/TraceProfile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -123,9 +125,22 @@ constexpr char kEnd[] = "\n]}\n";
 bool TraceProfile::start(const std::string& path, std::string& error) {
     std::string ignored;
     stop(ignored);
-    s_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Emptied only once it is known that no other run of the game writes it: two runs
+    // writing one file each at their own place leave JSON that no viewer reads.
+    s_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (s_fd < 0) {
         error = path + " could not be written: " + std::strerror(errno);
+        return false;
+    }
+    struct stat status {};
+    const bool regular = ::fstat(s_fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (::flock(s_fd, LOCK_EX | LOCK_NB) != 0 || (regular && ::ftruncate(s_fd, 0) != 0)) {
+        const int reason = errno;
+        ::close(s_fd);
+        s_fd = -1;
+        error = reason == EWOULDBLOCK
+                    ? path + " is being written by another run of the game: give each run a profile of its own"
+                    : path + " could not be written: " + std::strerror(reason);
         return false;
     }
     static const bool stopsAtExit = std::atexit(stopAtExit) == 0;

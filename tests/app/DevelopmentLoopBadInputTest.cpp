@@ -2,6 +2,7 @@
 // --profile, crash reports and their replay) fed names and script text that
 // are not what a developer usually writes.
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <signal.h>
 #include <stdlib.h>
@@ -414,6 +415,33 @@ TEST_F(DevelopmentLoopBadInput, ARecordingOrProfileThatCannotBeOpenedEndsTheRunA
         }
         fs::remove_all(state);
     }
+}
+
+// Two runs of the game at once given one profile file: the second is refused, naming
+// the file, and the first's profile stays whole. Both ran to status 0, each writing
+// at its own place in the file, and left JSON that no trace viewer reads.
+TEST_F(DevelopmentLoopBadInput, AProfileAnotherRunWritesIsRefused) {
+    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create()) CCLuaLog('the first run runs')\n");
+    const fs::path profile = dir / "run.json";
+    RunningGame first(GAME_EXECUTABLE, {game.string(), "--headless", "--size", "48x64", "--profile", profile.string()},
+                      {"XDG_STATE_HOME=" + state.string()}, dir / "first.txt");
+    ASSERT_TRUE(first.waitFor("the first run runs")) << first.output();
+    const ChildRun second =
+        run({game.string(), "--headless", "--size", "48x64", "--frames", "3", "--profile", profile.string()});
+    EXPECT_EQ(second.status, 1) << second.output;
+    EXPECT_NE(second.output.find("game: --profile: " + profile.string() +
+                                 " is being written by another run of the game: give each run a profile of its own\n"),
+              std::string::npos)
+        << second.output;
+    EXPECT_EQ(first.stop(), 0) << first.output();
+
+    Json::Value root;
+    std::string errors;
+    std::istringstream text(readFile(profile));
+    Json::CharReaderBuilder reader;
+    reader["failIfExtra"] = true;
+    ASSERT_TRUE(Json::parseFromStream(reader, text, &root, &errors)) << errors;
+    EXPECT_TRUE(root["traceEvents"].isArray());
 }
 
 // A game folder the watch may not read (here it may be searched, not listed): --watch
