@@ -1,6 +1,9 @@
 // InputRecorder.cpp: the input a run receives, written as an input file.
 #include "platform/InputRecorder.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,9 +20,28 @@ InputRecorder::~InputRecorder() {
 bool InputRecorder::open(const std::string& path, std::string& error) {
     std::string ignored;
     close(ignored);
-    m_file = std::fopen(path.c_str(), "w");
+    // Emptied only once it is known that no other run of the game records into it:
+    // the two would write over each other's lines, and neither would say so.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "cannot write " + path + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    struct stat status {};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || (regular && ::ftruncate(fd, 0) != 0)) {
+        const int reason = errno;
+        ::close(fd);
+        error = reason == EWOULDBLOCK
+                    ? path + " is being recorded into by another run of the game: give each run a recording of "
+                             "its own"
+                    : "cannot write " + path + " (" + std::strerror(reason) + ")";
+        return false;
+    }
+    m_file = ::fdopen(fd, "w");
     if (m_file == nullptr) {
         error = "cannot write " + path + " (" + std::strerror(errno) + ")";
+        ::close(fd);
         return false;
     }
     m_path = path;

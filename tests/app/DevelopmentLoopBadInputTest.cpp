@@ -444,6 +444,32 @@ TEST_F(DevelopmentLoopBadInput, AProfileAnotherRunWritesIsRefused) {
     EXPECT_TRUE(root["traceEvents"].isArray());
 }
 
+// Two runs of the game at once given one recording (--record): the second is refused,
+// naming the file, and the first's recording stays whole. Both ran to status 0, the
+// second emptying the file under the first, and each writing over the other's lines.
+TEST_F(DevelopmentLoopBadInput, ARecordingAnotherRunWritesIsRefused) {
+    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create()) CCLuaLog('the first run runs')\n");
+    const fs::path recording = dir / "run.input";
+    RunningGame first(GAME_EXECUTABLE,
+                      {game.string(), "--headless", "--size", "48x64", "--record", recording.string()},
+                      {"XDG_STATE_HOME=" + state.string()}, dir / "first.txt");
+    ASSERT_TRUE(first.waitFor("the first run runs")) << first.output();
+    const ChildRun second =
+        run({game.string(), "--headless", "--size", "48x64", "--frames", "3", "--record", recording.string()});
+    EXPECT_EQ(second.status, 1) << second.output;
+    EXPECT_NE(second.output.find("game: --record: " + recording.string() +
+                                 " is being recorded into by another run of the game: give each run a recording "
+                                 "of its own\n"),
+              std::string::npos)
+        << second.output;
+    EXPECT_EQ(first.stop(), 0) << first.output();
+    // The first run's recording, from its first line to its last.
+    const std::string text = readFile(recording);
+    EXPECT_EQ(text.rfind("# input recorded in a 48x64 window", 0), 0u) << text;
+    EXPECT_EQ(text.find("# input recorded", 1), std::string::npos) << text;
+    EXPECT_NE(text.find("\n# the run ended after frame "), std::string::npos) << text;
+}
+
 // A game folder the watch may not read (here it may be searched, not listed): --watch
 // ends the run before it starts with status 1, saying why, and the run drops the input
 // it had begun to record for a crash report, as a run that ends does. It stayed beside
