@@ -24,7 +24,7 @@ public:
     InputRecorder& operator=(const InputRecorder&) = delete;
 
     // Creates (or empties) the file. False with the reason in error when it cannot be
-    // written.
+    // written, or another run of the game records into it.
     bool open(const std::string& path, std::string& error);
     bool isOpen() const { return m_file != nullptr; }
     const std::string& path() const { return m_path; }

@@ -10,7 +10,7 @@
 class TraceProfile {
 public:
     // Opens (empties) the file and starts writing events; false with error saying
-    // why when it cannot be written.
+    // why when it cannot be written, or another run of the game writes it.
     static bool start(const std::string& path, std::string& error);
     // Ends the file's JSON and closes it; false with error when a write failed.
     // Nothing to do when not started.
