@@ -27,15 +27,16 @@ bool InputRecorder::open(const std::string& path, std::string& error) {
         error = "cannot write " + path + " (" + std::strerror(errno) + ")";
         return false;
     }
-    struct stat status {};
-    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || (regular && ::ftruncate(fd, 0) != 0)) {
-        const int reason = errno;
+    // (A file system that keeps no locks takes the recording all the same.)
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
-        error = reason == EWOULDBLOCK
-                    ? path + " is being recorded into by another run of the game: give each run a recording of "
-                             "its own"
-                    : "cannot write " + path + " (" + std::strerror(reason) + ")";
+        error = path + " is being recorded into by another run of the game: give each run a recording of its own";
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0) {
+        error = "cannot write " + path + " (" + std::strerror(errno) + ")";
+        ::close(fd);
         return false;
     }
     m_file = ::fdopen(fd, "w");

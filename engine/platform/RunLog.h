@@ -16,8 +16,8 @@ public:
 
     // Creates a new "YYYY-MM-DD_HH-MM-SS.mmm_PID.log" in folder(), removes the
     // oldest logs beyond kKept (not those of runs still going), and sends every
-    // logged line to it. Returns its
-    // path, or "" with error saying why no log file is written.
+    // logged line to it. Returns its path, or "" with error saying why no log file
+    // is written.
     static std::string open(std::string& error);
     // Stops writing to the file and closes it.
     static void close();

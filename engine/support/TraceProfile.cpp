@@ -132,15 +132,18 @@ bool TraceProfile::start(const std::string& path, std::string& error) {
         error = path + " could not be written: " + std::strerror(errno);
         return false;
     }
-    struct stat status {};
-    const bool regular = ::fstat(s_fd, &status) == 0 && S_ISREG(status.st_mode);
-    if (::flock(s_fd, LOCK_EX | LOCK_NB) != 0 || (regular && ::ftruncate(s_fd, 0) != 0)) {
-        const int reason = errno;
+    // (A file system that keeps no locks writes the profile all the same.)
+    if (::flock(s_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(s_fd);
         s_fd = -1;
-        error = reason == EWOULDBLOCK
-                    ? path + " is being written by another run of the game: give each run a profile of its own"
-                    : path + " could not be written: " + std::strerror(reason);
+        error = path + " is being written by another run of the game: give each run a profile of its own";
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(s_fd, &status) == 0 && S_ISREG(status.st_mode) && ::ftruncate(s_fd, 0) != 0) {
+        error = path + " could not be written: " + std::strerror(errno);
+        ::close(s_fd);
+        s_fd = -1;
         return false;
     }
     static const bool stopsAtExit = std::atexit(stopAtExit) == 0;
