@@ -119,14 +119,22 @@ void GameReloader::reload() {
     CCDirector* director = CCDirector::sharedDirectorIfAny();
     if (director == nullptr || director->isEnding()) return;
     // The file named is one that is there: an editor that saves through a temporary
-    // file renamed over the saved one changed both, and the temporary one is gone.
+    // file renamed over the saved one changed both, and the temporary one is gone. A
+    // file comes before a folder: a folder made anew (a checkout, a tool that writes
+    // it again) is named with the files saved in it, and the saved file is the news.
     std::string first = *m_changed.begin();
-    for (const std::string& path : m_changed) {
-        std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::path(m_folder) / path, ec)) {
+    bool named = false;
+    for (const bool folders : {false, true}) {
+        for (const std::string& path : m_changed) {
+            std::error_code ec;
+            const std::filesystem::file_status status =
+                std::filesystem::status(std::filesystem::path(m_folder) / path, ec);
+            if (!std::filesystem::exists(status) || std::filesystem::is_directory(status) != folders) continue;
             first = path;
+            named = true;
             break;
         }
+        if (named) break;
     }
     // A file's name may hold any byte but '/' and the zero: one line of the log each.
     first = ccTextForLog(first);

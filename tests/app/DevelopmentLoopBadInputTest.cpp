@@ -279,6 +279,28 @@ TEST_F(DevelopmentLoopBadInput, ARestartNamesTheSavedFileNotTheEditorsTemporaryO
     EXPECT_EQ(running.stop(), 0) << running.output();
 }
 
+// A folder written anew with the file saved in it (a checkout, a tool that writes the
+// folder again): the restart names the file, not the folder. It said "script and 1
+// more file changed".
+TEST_F(DevelopmentLoopBadInput, ARestartNamesTheSavedFileNotItsFolder) {
+    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create()) print('version 1')\n");
+    RunningGame running(GAME_EXECUTABLE, {game.string(), "--headless", "--watch", "--size", "48x64"},
+                        {"XDG_STATE_HOME=" + state.string()}, dir / "output.txt");
+    ASSERT_TRUE(running.waitFor("version 1")) << running.output();
+    // Within the game's quiet time however loaded the machine is: the game is stopped
+    // meanwhile, and finds every change when it goes on.
+    ASSERT_EQ(::kill(running.pid(), SIGSTOP), 0);
+    fs::remove_all(game / "script");
+    fs::create_directories(game / "script");
+    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create()) print('version 2')\n");
+    ASSERT_EQ(::kill(running.pid(), SIGCONT), 0);
+    ASSERT_TRUE(running.waitFor("version 2")) << running.output();
+    EXPECT_NE(running.output().find("restarting the game (reload 1): script/Main.lua and 1 more file changed\n"),
+              std::string::npos)
+        << running.output();
+    EXPECT_EQ(running.stop(), 0) << running.output();
+}
+
 // More saves at once than the system queues for the watcher (an archive of assets
 // unpacked into the game, a checkout): the system drops the rest and says so.
 // The watcher then looks at the whole folder again, so that a folder made among
