@@ -2,7 +2,7 @@
 #include "platform/RunLog.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,17 +26,27 @@ std::string timestampName() {
     return ccLocalTimestamp(true) + "_" + std::to_string(static_cast<int>(getpid())) + ".log";
 }
 
-// Whether the log file is that of a run still going (its name ends with its process
-// id): several runs of a game at once (a game's checks run side by side, a window
-// beside them) each write their own until they end.
-bool isOfARunningRun(const std::string& name) {
+// Whether the log file is that of a run still going: the process its name ends with
+// holds it open. Several runs of a game at once (a game's checks run side by side, a
+// window beside them) each write their own until they end.
+bool isOfARunningRun(const std::string& folder, const std::string& name) {
+    namespace fs = std::filesystem;
     const size_t start = name.rfind('_');
     const size_t end = name.size() - 4;  // ".log"
     if (start == std::string::npos || start + 1 >= end || end - start - 1 > 9) return false;
     const std::string digits = name.substr(start + 1, end - start - 1);
     if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
-    const pid_t pid = static_cast<pid_t>(std::stol(digits));
-    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+    struct stat file {};
+    if (::stat((folder + name).c_str(), &file) != 0) return false;
+    // The process's open files (those of another user's process cannot be read).
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/" + digits + "/fd", ec), last; !ec && it != last; it.increment(ec)) {
+        struct stat open {};
+        if (::stat(it->path().c_str(), &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Removes the oldest ".log" files of the folder until `keep` are left; the
@@ -56,7 +66,7 @@ void prune(const std::string& folder, const std::string& own, size_t keep) {
     if (logs.size() <= keep) return;
     std::sort(logs.begin(), logs.end());
     for (size_t i = 0; i + keep < logs.size(); ++i) {
-        if (!isOfARunningRun(logs[i])) fs::remove(folder + logs[i], ec);
+        if (!isOfARunningRun(folder, logs[i])) fs::remove(folder + logs[i], ec);
     }
 }
 
