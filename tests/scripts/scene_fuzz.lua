@@ -1,10 +1,12 @@
 -- scene_fuzz.lua: a seeded run of random scene-graph operations. A pool of
--- live objects (nodes of every kind, actions, scenes, widgets, an armature)
+-- live objects (nodes of every kind, actions, scenes, widgets, an armature,
+-- tile maps, the controls the test registers: scale9, scrollView, control)
 -- takes operations picked from a small generator of our own, so the same seed
 -- gives the same operations everywhere: children added, removed, moved and
 -- reordered, cleanups, actions run and stopped, handlers that themselves do a
 -- random operation, timers, scene changes, extra retains (balanced here),
--- setters with extreme values, purged caches and collections. Every operation
+-- setters with extreme values, grid effects, scene changes under transitions
+-- and during them, purged caches and collections. Every operation
 -- runs under pcall: errors the engine raises are expected, a crash is not.
 -- The test steps frames when `want` says so (the script cannot step them).
 -- `dir` (set by the test) is a folder on the search paths; the sample game's
@@ -107,6 +109,29 @@ local makers = {
   function() return CCArmature:create("walker") end,
   function() return UILayer:create() end,
   function() return CCScene:create() end,
+  function() return CCTMXTiledMap:create(pick(files.maps)) end,
+  function() return CCTileMapAtlas:create(files.tiles, files.tga, 8, 8) end,
+  function() return CCParallaxNode:create() end,
+  function() return scale9(pick({ "images/ui-button.png", "images/sheet.png", "" }), small(), small(), rand(40), rand(40)) end,
+  function() return scrollView(rand(64), rand(64)) end,
+  function()
+    -- A table of a few rows whose handlers may themselves do an operation.
+    local t = CCTableView:create(CCSize(rand(64), rand(96)))
+    local rows = rand(6) - 1
+    t:registerScriptHandler(function() return rows end, 8)
+    t:registerScriptHandler(function() return rand(40), rand(40) end, 6)
+    t:registerScriptHandler(function()
+      if rand(4) == 1 then handler()() end
+      local cell = CCTableViewCell:new()
+      local n = pick(pool)
+      if n ~= nil and rand(3) == 1 then pcall(cell.addChild, cell, n) end
+      return cell
+    end, 7)
+    for kind = 0, 5 do
+      if rand(2) == 1 then t:registerScriptHandler(handler(), kind) end
+    end
+    return t
+  end,
 }
 
 local widgetMakers = {
@@ -120,13 +145,50 @@ local widgetMakers = {
   function() return UISlider:create() end,
   function() return UILoadingBar:create() end,
   function() return UITextField:create() end,
+  function() return UIListView:create() end,
+  function() return UIPageView:create() end,
 }
 local widgets = {}
 
 local function node() return pick(pool) end
 
+local function gridSize()
+  if rand(6) == 1 then return CCSize(extreme(), rand(3) - 1) end
+  return CCSize(rand(8), rand(8))
+end
+
+-- Effects over a node's grid, by the games' own short lengths.
+local function makeGridAction()
+  local t = rand(3) * 0.02
+  local k = rand(20)
+  local at = ccp(small() * 8, small() * 8)
+  if k == 1 then return CCWaves3D:create(t, gridSize(), rand(4), extreme())
+  elseif k == 2 then return CCShuffleTiles:create(t, gridSize(), rand(100))
+  elseif k == 3 then return CCFlipX3D:create(t)
+  elseif k == 4 then return CCFlipY3D:create(t)
+  elseif k == 5 then return CCLens3D:create(t, gridSize(), at, extreme())
+  elseif k == 6 then return CCRipple3D:create(t, gridSize(), at, rand(40), rand(4), extreme())
+  elseif k == 7 then return CCShaky3D:create(t, gridSize(), small(), rand(2) == 1)
+  elseif k == 8 then return CCLiquid:create(t, gridSize(), rand(4), extreme())
+  elseif k == 9 then return CCWaves:create(t, gridSize(), rand(4), extreme(), rand(2) == 1, rand(2) == 1)
+  elseif k == 10 then return CCTwirl:create(t, gridSize(), at, rand(4), extreme())
+  elseif k == 11 then return CCPageTurn3D:create(t, gridSize())
+  elseif k == 12 then return CCShakyTiles3D:create(t, gridSize(), small(), rand(2) == 1)
+  elseif k == 13 then return CCShatteredTiles3D:create(t, gridSize(), small(), rand(2) == 1)
+  elseif k == 14 then return CCFadeOutTRTiles:create(t, gridSize())
+  elseif k == 15 then return CCFadeOutDownTiles:create(t, gridSize())
+  elseif k == 16 then return CCTurnOffTiles:create(t, gridSize(), rand(100))
+  elseif k == 17 then return CCWavesTiles3D:create(t, gridSize(), rand(4), extreme())
+  elseif k == 18 then return CCJumpTiles3D:create(t, gridSize(), rand(4), extreme())
+  elseif k == 19 then return CCSplitRows:create(t, rand(6) - 1)
+  else
+    local inner = CCWaves3D:create(t, gridSize(), rand(4), 5)
+    return rand(2) == 1 and CCAccelAmplitude:create(inner, t) or CCDeccelAmplitude:create(inner, t)
+  end
+end
+
 local function makeAction(n)
-  local kind = rand(13)
+  local kind = rand(15)
   if kind == 1 then return CCMoveBy:create(rand(3) * 0.02, ccp(small(), small())) end
   if kind == 2 then return CCCallFunc:create(handler()) end
   if kind == 3 then return CCCallFuncN:create(handler()) end
@@ -146,6 +208,8 @@ local function makeAction(n)
   end
   if kind == 11 and n > 0 then return CCRepeat:create(makeAction(n - 1), rand(3)) end
   if kind == 12 then return CCHide:create() end
+  if kind == 13 then return makeGridAction() end
+  if kind == 14 then return rand(2) == 1 and CCStopGrid:create() or CCReuseGrid:create(small()) end
   return CCTintTo:create(0.02, 1, 2, 3)
 end
 
@@ -159,12 +223,16 @@ end
 local transitions = {
   "CCTransitionFade", "CCTransitionCrossFade", "CCTransitionMoveInL", "CCTransitionSlideInB",
   "CCTransitionRotoZoom", "CCTransitionShrinkGrow", "CCTransitionTurnOffTiles", "CCTransitionSplitCols",
-  "CCTransitionFadeTR",
+  "CCTransitionFadeTR", "CCTransitionPageTurn", "CCTransitionFlipX", "CCTransitionZoomFlipY",
+  "CCTransitionJumpZoom", "CCTransitionSplitRows", "CCTransitionFadeDown", "CCTransitionProgressRadialCCW",
+  "CCTransitionProgressInOut", "CCTransitionSlideInL", "CCTransitionMoveInT", "CCTransitionFlipAngular",
 }
 
 local ops = {
   { "create", 16, function()
-    hold(pool, makers[rand(#makers)]())
+    local i = rand(#makers)
+    local o = hold(pool, makers[i]())
+    if trace then io.stderr:write("    maker ", i, ": ", o ~= nil and tolua.type(o) or "nothing", "\n") end
   end },
   { "widget", 2, function()
     local w = hold(widgets, widgetMakers[rand(#widgetMakers)]())
@@ -622,6 +690,108 @@ local ops = {
     local scales = { 1, 1, 0.5, 2, 0, 10, extreme() }
     director:getScheduler():setTimeScale(scales[rand(#scales)])
   end },
+  { "grid", 4, function()
+    -- An effect on a node that may be running, sometimes followed by the
+    -- instant that ends it or one that keeps its grid. Now and then on the
+    -- running scene, which may be a transition.
+    local n = node()
+    if rand(5) == 1 then n = director:getRunningScene() end
+    if n == nil then return end
+    local a = makeGridAction()
+    local k = rand(4)
+    if k == 1 then a = CCSequence:createWithTwoActions(a, CCStopGrid:create())
+    elseif k == 2 then a = CCSequence:createWithTwoActions(CCReuseGrid:create(small()), a)
+    elseif k == 3 then a = CCRepeat:create(a, rand(3)) end
+    n:runAction(a)
+    if rand(3) == 1 then hold(actions, a) end
+  end },
+  { "transition", 3, function()
+    -- A scene change under a transition, and more changes while it runs.
+    if depth > 0 and rand(2) == 1 then return end
+    local name = transitions[rand(#transitions)]
+    local t = _G[name]:create(rand(3) * 0.02, hold(scenes, makeScene()))
+    if t == nil then return end
+    local k = rand(4)
+    if k == 1 then
+      director:pushScene(t)
+      stacked = stacked + 1
+    else
+      director:replaceScene(t)
+    end
+    k = rand(4)
+    if k == 1 and stacked > 1 then
+      stacked = stacked - 1
+      director:popScene()
+    elseif k == 2 then
+      director:pushScene(hold(scenes, makeScene()))
+      stacked = stacked + 1
+    elseif k == 3 then
+      director:replaceScene(_G[transitions[rand(#transitions)]]:create(0.02, hold(scenes, makeScene())))
+    end
+  end },
+  { "tilemap", 4, function()
+    local n = node()
+    if n == nil then return end
+    local t = tolua.type(n)
+    local at = CCPoint(rand(8) - 2, rand(6) - 2)
+    if t == "CCTMXTiledMap" then
+      local layer = n:layerNamed(pick({ "ground", "top", "none" }))
+      if layer == nil then return end
+      local k = rand(7)
+      if k == 1 then layer:setTileGID(rand(6) - 1, at)
+      elseif k == 2 then layer:setTileGID(rand(6), at, pick({ 0, 0x80000000, 0x40000000, 0x20000000 }))
+      elseif k == 3 then layer:removeTileAt(at)
+      elseif k == 4 then
+        -- A tile's sprite taken as a node of its own.
+        local tile = layer:tileAt(at)
+        if tile ~= nil then hold(pool, tile) end
+      elseif k == 5 then layer:releaseMap()
+      elseif k == 6 then hold(pool, layer)
+      else layer:tileGIDAt(at) end
+    elseif t == "CCTileMapAtlas" then
+      local k = rand(3)
+      if k == 1 then n:setTile(ccc3(rand(9) - 1, 0, 0), at)
+      elseif k == 2 then n:tileAt(at)
+      else n:releaseMap() end
+    elseif t == "CCParallaxNode" then
+      local c = node()
+      if c == nil then return end
+      if rand(2) == 1 then n:addChild(c, rand(4) - 1, ccp(extreme(), 0.5), ccp(small(), small()))
+      else n:removeChild(c, rand(2) == 1) end
+    end
+  end },
+  { "control", 4, function()
+    -- The nine-piece sprite, the scroll view and the table view.
+    local n = node()
+    if n == nil then return end
+    local t = tolua.type(n)
+    if t ~= "CCScale9Sprite" and t ~= "CCScrollView" and t ~= "CCTableView" then return end
+    control(n, rand(10) - 1, small() * 8, small() * 8, rand(2) == 1 and extreme() or rand(40), rand(40))
+  end },
+  { "listPage", 4, function()
+    local w, other = pick(widgets), pick(widgets)
+    if w == nil then return end
+    local t = tolua.type(w)
+    local k = rand(6)
+    if t == "UIListView" then
+      if k == 1 and other ~= nil then w:addChild(other)
+      elseif k == 2 and other ~= nil then w:removeChild(other)
+      elseif k == 3 then w:initChildWithDataLength(small() * 3)
+      elseif k == 4 then w:setDirection(rand(5) - 1)
+      elseif k == 5 then w:update(rand(3) * 0.1)
+      else w:doLayout() end
+    elseif t == "UIPageView" then
+      if k == 1 then
+        local page = Layout:create()
+        if rand(2) == 1 then w:addPage(page) else w:insertPage(page, small()) end
+        if other ~= nil and rand(2) == 1 then page:addChild(other) end
+      elseif k == 2 and other ~= nil then w:addWidgetToPage(other, small(), rand(2) == 1)
+      elseif k == 3 then w:removePageAtIndex(small(), rand(2) == 1)
+      elseif k == 4 then w:scrollToPage(small())
+      elseif k == 5 then w:update(rand(3) * 0.1)
+      else w:registerEventScript(handler()) end
+    end
+  end },
   { "gc", 2, function()
     collectgarbage("collect")
   end },
@@ -659,6 +829,27 @@ function s.build()
     .. "<key>textureFileName</key><string>" .. files.ball .. "</string></dict></plist>\n")
   CCArmatureDataManager:sharedArmatureDataManager():addArmatureFileInfo(
     "armature/walker.png", "armature/walker.plist", "armature/walker.json")
+  -- Tile maps over the sheet's 8-point cells, in each orientation.
+  local sheet = assert(io.open(files.sheet, "rb"))
+  files.tiles = write("fuzz-tiles.png", sheet:read("*a"))
+  sheet:close()
+  files.maps = {}
+  for _, orientation in ipairs({ "orthogonal", "isometric", "hexagonal" }) do
+    local cells = {}
+    for i = 1, 24 do cells[i] = tostring((i * 7) % 5) end
+    files.maps[#files.maps + 1] = write("fuzz-" .. orientation .. ".tmx", table.concat({
+      '<?xml version="1.0" encoding="UTF-8"?>',
+      '<map version="1.0" orientation="' .. orientation .. '" width="6" height="4" tilewidth="8" tileheight="8">',
+      '<tileset firstgid="1" name="t" tilewidth="8" tileheight="8"><image source="fuzz-tiles.png" width="64" height="64"/></tileset>',
+      '<layer name="ground" width="6" height="4"><data encoding="csv">' .. table.concat(cells, ",") .. '</data></layer>',
+      '<layer name="top" width="6" height="4"><data encoding="csv">' .. string.rep("0,", 23) .. '3</data></layer>',
+      '<objectgroup name="things"><object name="door" x="8" y="8" width="8" height="8"/></objectgroup>',
+      '</map>', '' }, "\n"))
+  end
+  -- A TGA map of 4x3 cells, uncompressed, 24 bits.
+  local cells = {}
+  for i = 1, 12 do cells[i] = string.char(i % 5, 0, 0) end
+  files.tga = write("fuzz.tga", string.char(0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 3, 0, 24, 0) .. table.concat(cells))
   director:runWithScene(CCScene:create())
 end
 
