@@ -106,6 +106,9 @@ int pushObject(lua_State* L, T* object, const char* type) {
 
 float number(lua_State* L, int index) { return static_cast<float>(luaL_optnumber(L, index, 0)); }
 
+// A whole number of a script's number, 0 for one past a million or not a number.
+int whole(float value) { return std::fabs(value) < 1e6f ? static_cast<int>(value) : 0; }
+
 // scale9(file, left, top, width, height): a nine-piece sprite of the file
 // (none when the file gives no image) with those insets.
 int scale9(lua_State* L) {
@@ -132,7 +135,7 @@ int control(lua_State* L) {
     const int kind = static_cast<int>(luaL_checkinteger(L, 2));
     const float a = number(L, 3), b = number(L, 4), c = number(L, 5), d = number(L, 6);
     // Indices come from small numbers only: an index is a count, not an extreme.
-    const unsigned int index = static_cast<unsigned int>(static_cast<int>(a) / 8);
+    const unsigned int index = static_cast<unsigned int>(whole(a) / 8);
     if (CCScale9Sprite* sprite = dynamic_cast<CCScale9Sprite*>(object)) {
         switch (kind % 5) {
             case 0: sprite->setPreferredSize(CCSize(c, d)); break;
@@ -145,7 +148,7 @@ int control(lua_State* L) {
         switch (kind) {
             case 0: table->reloadData(); break;
             case 1: table->updateCellAtIndex(index); break;
-            case 2: table->setDirection(static_cast<int>(a) / 8); break;
+            case 2: table->setDirection(whole(a) / 8); break;
             default: table->setContentOffset(table->offsetFromIndex(index), b > 0); break;
         }
     } else if (CCScrollView* view = dynamic_cast<CCScrollView*>(object)) {
@@ -154,7 +157,7 @@ int control(lua_State* L) {
             case 1: view->setContentOffsetInDuration(CCPoint(a, b), d / 100); break;
             case 2: view->setZoomScale(c); break;
             case 3: view->setViewSize(CCSize(c, d)); break;
-            case 4: view->setDirection(static_cast<int>(a) / 8); break;
+            case 4: view->setDirection(whole(a) / 8); break;
             case 5: view->relocateContainer(d > 20); break;
             case 6: view->setTouchEnabled(d > 10); break;
             case 7: view->setContentSize(CCSize(c, d)); break;

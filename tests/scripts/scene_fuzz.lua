@@ -783,7 +783,8 @@ local ops = {
     if n == nil then return end
     local t = tolua.type(n)
     if t ~= "CCScale9Sprite" and t ~= "CCScrollView" and t ~= "CCTableView" then return end
-    local kind, a, b, c, d = rand(10) - 1, small() * 8, small() * 8, rand(2) == 1 and extreme() or rand(40), rand(40)
+    local function at() return rand(4) == 1 and extreme() or small() * 8 end
+    local kind, a, b, c, d = rand(10) - 1, at(), at(), rand(2) == 1 and extreme() or rand(40), rand(40)
     if trace then io.stderr:write("    ", t, " ", kind, " ", a, " ", b, " ", c, " ", d, "\n") end
     control(n, kind, a, b, c, d)
   end },
