@@ -722,6 +722,14 @@ local ops = {
     n:runAction(a)
     if rand(3) == 1 then hold(actions, a) end
   end },
+  { "gridSwap", 2, function()
+    -- A node's grid handed to another node, or taken off while its effect runs.
+    local n, other = node(), node()
+    if n == nil then return end
+    if rand(2) == 1 or other == nil then n:setGrid(nil) return end
+    local g = n:getGrid()
+    if g ~= nil then other:setGrid(g) end
+  end },
   { "transition", 3, function()
     -- A scene change under a transition, and more changes while it runs.
     if depth > 0 and rand(2) == 1 then return end
