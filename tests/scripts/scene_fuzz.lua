@@ -733,8 +733,10 @@ local ops = {
   { "transition", 3, function()
     -- A scene change under a transition, and more changes while it runs.
     if depth > 0 and rand(2) == 1 then return end
+    -- Now and then to a scene made before, which may be on the stack or running.
     local name = transitions[rand(#transitions)]
-    local t = _G[name]:create(rand(3) * 0.02, hold(scenes, makeScene()))
+    local target = rand(3) == 1 and pick(scenes) or hold(scenes, makeScene())
+    local t = _G[name]:create(rand(3) * 0.02, target)
     if t == nil then return end
     local k = rand(4)
     if k == 1 then
