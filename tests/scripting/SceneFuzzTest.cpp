@@ -22,6 +22,7 @@
 #include "control/CCScale9Sprite.h"
 #include "control/CCScrollView.h"
 #include "control/CCTableView.h"
+#include "director/CCDirector.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCTime.h"
 #include "sprite_nodes/CCSprite.h"
@@ -45,7 +46,7 @@ protected:
         registerControls(L);
     }
     void afterSteps() override {
-        run("touch = nil scale9 = nil scrollView = nil control = nil");
+        run("touch = nil scale9 = nil scrollView = nil control = nil sceneDepth = nil");
         SampleScriptTest::afterSteps();
     }
 
@@ -167,6 +168,12 @@ int control(lua_State* L) {
     return 0;
 }
 
+// sceneDepth(): the count of scenes on the director's stack.
+int sceneDepth(lua_State* L) {
+    lua_pushinteger(L, static_cast<lua_Integer>(CCDirector::sharedDirector()->getSceneStackDepth()));
+    return 1;
+}
+
 void registerControls(lua_State* L) {
     lua_getglobal(L, "CCScale9Sprite");
     const bool done = !lua_isnil(L, -1);
@@ -190,6 +197,7 @@ void registerControls(lua_State* L) {
     lua_register(L, "scale9", scale9);
     lua_register(L, "scrollView", scrollView);
     lua_register(L, "control", control);
+    lua_register(L, "sceneDepth", sceneDepth);
 }
 
 int fromEnvironment(const char* name, int fallback) {

@@ -1,6 +1,7 @@
 -- scene_fuzz.lua: a seeded run of random scene-graph operations. A pool of
 -- live objects (nodes of every kind, actions, scenes, widgets, an armature,
--- tile maps, the controls the test registers: scale9, scrollView, control)
+-- tile maps, the controls the test registers: scale9, scrollView, control;
+-- sceneDepth, also the test's, gives the depth of the director's stack)
 -- takes operations picked from a small generator of our own, so the same seed
 -- gives the same operations everywhere: children added, removed, moved and
 -- reordered, cleanups, actions run and stopped, handlers that themselves do a
@@ -34,7 +35,6 @@ local entries = {}   -- scheduler entries
 local depth = 0      -- handler nesting: handlers do one operation, no deeper
 local trace = false  -- when true, each operation's name goes to standard error
 local files = {}
-local stacked = 1    -- scenes on the director's stack
 local fingers = {}   -- fingers down on the view: id -> { x, y }
 
 local function hold(list, o)
@@ -385,17 +385,15 @@ local ops = {
     else anim:stop() end
   end },
   { "scene", 3, function()
-    -- The root scene is never popped: that ends the game.
+    -- The root scene is never popped: that ends the game. The stack's depth is
+    -- the director's: a handler run by popToRootScene may push a scene that
+    -- the same pop then takes off.
     if depth > 0 and rand(2) == 1 then return end
     local k = rand(6)
     if k == 1 then
       director:pushScene(hold(scenes, makeScene()))
-      stacked = stacked + 1
     elseif k == 2 then
-      if stacked > 1 then
-        stacked = stacked - 1
-        director:popScene()
-      end
+      if sceneDepth() > 1 then director:popScene() end
     elseif k == 3 then
       director:replaceScene(hold(scenes, makeScene()))
     elseif k == 4 then
@@ -403,12 +401,8 @@ local ops = {
       director:replaceScene(_G[name]:create(rand(3) * 0.02, hold(scenes, makeScene())))
     elseif k == 5 then
       local sc = pick(pool)
-      if sc ~= nil and tolua.type(sc) == "CCScene" and sc:getParent() == nil then
-        stacked = stacked + 1
-        director:pushScene(sc)
-      end
+      if sc ~= nil and tolua.type(sc) == "CCScene" and sc:getParent() == nil then director:pushScene(sc) end
     else
-      stacked = 1
       director:popToRootScene()
     end
   end },
@@ -739,19 +733,12 @@ local ops = {
     local t = _G[name]:create(rand(3) * 0.02, target)
     if t == nil then return end
     local k = rand(4)
-    if k == 1 then
-      director:pushScene(t)
-      stacked = stacked + 1
-    else
-      director:replaceScene(t)
-    end
+    if k == 1 then director:pushScene(t) else director:replaceScene(t) end
     k = rand(4)
-    if k == 1 and stacked > 1 then
-      stacked = stacked - 1
+    if k == 1 and sceneDepth() > 1 then
       director:popScene()
     elseif k == 2 then
       director:pushScene(hold(scenes, makeScene()))
-      stacked = stacked + 1
     elseif k == 3 then
       director:replaceScene(_G[transitions[rand(#transitions)]]:create(0.02, hold(scenes, makeScene())))
     end
@@ -932,7 +919,6 @@ function clear()
   end
   director:popToRootScene()
   director:replaceScene(CCScene:create())
-  stacked = 1
   -- Handlers still on nodes that go in the next frames stay quiet until the
   -- next run: an object they made now would keep the fuzzer's retain for good.
 end
