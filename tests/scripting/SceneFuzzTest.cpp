@@ -12,7 +12,8 @@
 // standard error, for reducing what a run found.
 // The engine's bindings give scripts no nine-piece sprite, scroll view or table
 // view: the test registers their class tables, as LuaScrollViewTest does, and
-// makers and an operation of its own for them.
+// makers and an operation of its own for them; sceneDepth gives the depth of
+// the director's scene stack, which the script never pops to nothing.
 #include <cmath>
 #include <cstdlib>
 #include <string>
