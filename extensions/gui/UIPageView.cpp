@@ -81,20 +81,23 @@ void UIPageView::addWidgetToPage(UIWidget* widget, int pageIdx, bool forceCreate
 void UIPageView::addPage(Layout* page) {
     if (page == nullptr || m_pages == nullptr || page->getWidgetType() != WidgetTypeContainer) return;
     if (m_pages->containsObject(page)) return;
+    // A widget held by another tree (or above this view) cannot become a page here,
+    // and stays as it was.
+    if (!UIWidget::canAddChild(page)) return;
+    // Sized and placed before it enters: its enter handlers see it so, and a page
+    // sized by percent takes its share of the view as it enters.
+    if (!page->getSize().equals(m_size)) page->setSize(m_size);
     // Beside the last page where it stands: during a turn or a drag the pages are
     // away from their resting places.
     UIWidget* last = static_cast<UIWidget*>(m_pages->lastObject());
-    const float x = last != nullptr ? last->getPosition().x + m_size.width
-                                    : getPositionXByIndex(static_cast<int>(m_pages->count()));
+    page->setPosition(ccp(last != nullptr ? last->getPosition().x + m_size.width
+                                          : getPositionXByIndex(static_cast<int>(m_pages->count())),
+                          0.0f));
     m_pages->addObject(page);
     if (!UIWidget::addChild(page)) {
-        // A widget held by another tree (or above this view) cannot become a page
-        // here, and stays as it was.
         m_pages->removeObject(page);
         return;
     }
-    if (!page->getSize().equals(m_size)) page->setSize(m_size);
-    page->setPosition(ccp(x, 0.0f));
     updateBoundaryPages();
 }
 

@@ -181,7 +181,7 @@ void UIWidget::insertChildByZOrder(UIWidget* child) {
     }
 }
 
-bool UIWidget::addChild(UIWidget* child) {
+bool UIWidget::canAddChild(UIWidget* child) {
     if (child == nullptr || m_children == nullptr || m_pRenderer == nullptr) return false;
     // A widget lives in one tree at a time: its render node has one parent. One
     // that a parent is taking off has no parent link by then, but its render
@@ -205,6 +205,11 @@ bool UIWidget::addChild(UIWidget* child) {
                   kCCNodeMaxDepth);
         return false;
     }
+    return true;
+}
+
+bool UIWidget::addChild(UIWidget* child) {
+    if (!canAddChild(child)) return false;
     // The enter handlers of the child's render node may take this widget off
     // its parent, or the child off this widget, dropping the last owner of
     // either.

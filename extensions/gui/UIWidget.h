@@ -69,6 +69,9 @@ public:
     virtual void setTouchEnabled(bool enabled);
     // False for null or a widget that already has a parent.
     virtual bool addChild(UIWidget* child);
+    // Whether UIWidget::addChild would take the child (said in the log when it is
+    // this widget or above it, or would nest too deep); nothing changes.
+    bool canAddChild(UIWidget* child);
     // False for null or a widget that is not a child; the child may be destroyed.
     virtual bool removeChild(UIWidget* child);
     virtual void removeFromParent();

@@ -506,6 +506,26 @@ TEST_F(ScrollContainersTest, PageViewRefusesALayoutOfAnotherTreeAndLeavesItAsItW
     holder->release();
 }
 
+// A page is given the view's size and its place before it enters the running view:
+// the entry then applies what the page asks for, as for any child, so a page sized
+// by percent takes its share of the view, and one placed by percent stands there.
+TEST_F(ScrollContainersTest, PageViewPageEntersSizedAndPlaced) {
+    UIPageView* view = shown(UIPageView::create());
+    view->setSize(CCSize(320, 100));
+    view->addPage(Layout::create());
+    Layout* half = Layout::create();
+    half->setSizeType(SIZE_PERCENT);
+    half->setSizePercent(ccp(0.5f, 1.0f));
+    half->setPositionType(POSITION_PERCENT);
+    half->setPositionPercent(ccp(0.25f, 0.0f));
+    view->addPage(half);
+    ASSERT_EQ(half->getParent(), view);
+    EXPECT_TRUE(half->getSize().equals(CCSize(160, 100)))
+        << half->getSize().width << " x " << half->getSize().height;
+    EXPECT_FLOAT_EQ(half->getPosition().x, 80);
+    layer->removeWidget(view);
+}
+
 TEST_F(ScrollContainersTest, PageViewTakesOnlyHorizontalChildDrags) {
     UIPageView* view = shown(UIPageView::create());
     view->setTouchEnabled(true);
