@@ -3,6 +3,8 @@
 // where no widget claims them, and every later phase reaches all selected widgets.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "GuiTestSupport.h"
 #include "base/CCArray.h"
 #include "gui/Layout.h"
@@ -166,6 +168,47 @@ TEST_F(RootLayerTest, AnInvertedClippingLayoutShowsItsChildrenToTouchesOnlyOutsi
     EXPECT_EQ(list->getInnerContainer()->getPosition().y, top);
     EXPECT_TRUE(layer->scrollByWheel(CCPoint(35, 15), 0, -1)) << "the wheel passed a view shown";
     EXPECT_NE(list->getInnerContainer()->getPosition().y, top);
+}
+
+// Clipping layouts one inside the other, either of them turned inside out: a child of
+// the inner one is touched only where both show it.
+TEST_F(RootLayerTest, NestedClippingLayoutsInvertedOrNotShowTouchesWhereBothShow) {
+    // The outer layout covers x, y 0..40; the inner one 30..50, past the outer's
+    // corner; the child covers them both. Points: in the outer only, in both, in the
+    // inner only, in neither.
+    const CCPoint points[] = {CCPoint(5, 5), CCPoint(35, 35), CCPoint(45, 45), CCPoint(60, 5)};
+    const struct {
+        bool outerInverted;
+        bool innerInverted;
+        bool taken[4];
+    } cases[] = {
+        {false, false, {false, true, false, false}},
+        {false, true, {true, false, false, false}},
+        {true, false, {false, false, true, false}},
+        {true, true, {false, false, false, true}},
+    };
+    for (const auto& c : cases) {
+        UILayer* layer = UILayer::create();
+        Layout* outer = Layout::create();
+        outer->setSize(CCSize(40, 40));
+        outer->setClippingEnabled(true);
+        static_cast<CCClippingNode*>(outer->getRenderer())->setInverted(c.outerInverted);
+        layer->addWidget(outer);
+        Layout* inner = Layout::create();
+        inner->setSize(CCSize(20, 20));
+        inner->setPosition(CCPoint(30, 30));
+        inner->setClippingEnabled(true);
+        static_cast<CCClippingNode*>(inner->getRenderer())->setInverted(c.innerInverted);
+        outer->addChild(inner);
+        inner->addChild(button("child", 0, 0, 100, 100));  // x, y -20..80
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(std::string("outer ") + (c.outerInverted ? "inverted" : "plain") + ", inner " +
+                         (c.innerInverted ? "inverted" : "plain") + ", point " + std::to_string(i));
+            const bool taken = layer->ccTouchBegan(touchAt(1, points[i].x, points[i].y), nullptr);
+            EXPECT_EQ(taken, c.taken[i]);
+            if (taken) layer->ccTouchEnded(touchAt(1, points[i].x, points[i].y), nullptr);
+        }
+    }
 }
 
 TEST_F(RootLayerTest, EveryPhaseOfAnyTouchReachesAllSelectedWidgets) {
