@@ -26,6 +26,7 @@
 #include "platform/CCFileUtils.h"
 #include "platform/CCIMEDispatcher.h"
 #include "platform/DesktopInput.h"
+#include "platform/InputPlayback.h"
 #include "platform/InputRecorder.h"
 #include "platform/InputScript.h"
 #include "platform/TouchSources.h"
@@ -924,6 +925,141 @@ TEST_F(DesktopInputBadInput, MouseButtonsHeldAsTheWindowLosesTheFocusAreLetGo) {
     pointer->release();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+}
+
+// The focus goes and comes back twice in quick succession while the first and right
+// buttons are held, and the buttons' releases come after it is back: the game hears
+// the touch cancelled and the button up once, at the first loss, the moves after as
+// moves, no release of what it let go of, and a new click whole. The recording plays
+// again to the same.
+TEST_F(DesktopInputBadInput, FocusLostTwiceWithButtonsHeldLetsThemGoOnceAndReplays) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/focus-twice-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    Pointer* pointer = new Pointer(log);
+    CCTouchDispatcher* touches = new CCTouchDispatcher();
+    touches->init();
+    touches->addTargetedDelegate(pointer, 0, true);
+    CCEGLView::sharedOpenGLView()->setTouchDelegate(touches);
+    CCDirector::sharedDirector()->getMouseDispatcher()->addDelegate(pointer);
+    InputRecorder recorder;
+    std::string error;
+    const std::string path = folder + "/window.input";
+    ASSERT_TRUE(recorder.open(path, error)) << error;
+    recorder.forwardTo(m_view);
+    recorder.setFrame(3);
+    const auto button = [](Uint32 type, Uint8 which, int x, int y) {
+        SDL_Event event{};
+        event.type = type;
+        event.button.button = which;
+        event.button.x = x;
+        event.button.y = y;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    };
+    const auto motion = [](int x, int y, Uint32 state) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = x;
+        event.motion.y = y;
+        event.motion.state = state;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    };
+    const auto focus = [](bool gained) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    };
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20);
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 20);
+    motion(12, 22, SDL_BUTTON_LMASK | SDL_BUTTON_RMASK);
+    focus(false);
+    focus(true);
+    focus(false);
+    focus(true);
+    motion(30, 40, SDL_BUTTON_LMASK | SDL_BUTTON_RMASK);
+    button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 30, 40);
+    motion(31, 41, SDL_BUTTON_LMASK);
+    button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 31, 41);
+    // A click after all is let go of is whole.
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 32, 42);
+    button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 32, 42);
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 32, 42);
+    button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 32, 42);
+    m_view->pollEvents(recorder);
+    ASSERT_TRUE(recorder.close(error)) << error;
+    const std::vector<std::string> heard{"touch began", "down 3", "touch moved", "touch cancelled", "up 3",
+                                         "move",        "move",   "touch began", "touch ended",     "down 3",
+                                         "up 3"};
+    EXPECT_EQ(log.calls, heard);
+
+    InputScript recorded;
+    ASSERT_TRUE(recorded.load(path, error)) << error;
+    int focusLines = 0;
+    for (const InputEvent& line : recorded.events()) focusLines += line.kind == InputEvent::Kind::Focus ? 1 : 0;
+    EXPECT_EQ(focusLines, 4);
+    log.clear();
+    for (const InputEvent& line : recorded.events()) {
+        InputPlayback::deliver(line, m_view->eventSink(), m_view->windowScale());
+    }
+    EXPECT_EQ(log.calls, heard) << "the replay";
+
+    CCEGLView::sharedOpenGLView()->setTouchDelegate(nullptr);
+    touches->release();
+    CCDirector::sharedDirector()->getMouseDispatcher()->removeDelegate(pointer);
+    pointer->release();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+// The receiver of the drag that the focus loss cancels leaves as it is told (a script
+// handler removes the layer it was): the cancel reaches it once, and nothing after.
+TEST_F(DesktopInputBadInput, ATouchReceiverThatLeavesAsTheFocusLossCancelsItsDrag) {
+    class Leaving : public CCObject, public CCTouchDelegate {
+    public:
+        Leaving(CallLog& log, CCTouchDispatcher* touches) : m_log(log), m_touches(touches) {}
+        bool ccTouchBegan(CCTouch*, CCEvent*) override {
+            m_log.add("touch began");
+            return true;
+        }
+        void ccTouchMoved(CCTouch*, CCEvent*) override { m_log.add("touch moved"); }
+        void ccTouchEnded(CCTouch*, CCEvent*) override { m_log.add("touch ended"); }
+        void ccTouchCancelled(CCTouch*, CCEvent*) override {
+            m_log.add("touch cancelled");
+            m_touches->removeDelegate(this);
+        }
+
+    private:
+        CallLog& m_log;
+        CCTouchDispatcher* m_touches;
+    };
+    CCTouchDispatcher* touches = new CCTouchDispatcher();
+    touches->init();
+    Leaving* leaving = new Leaving(log, touches);
+    touches->addTargetedDelegate(leaving, 0, true);
+    leaving->release();  // the dispatcher holds it now
+    CCEGLView::sharedOpenGLView()->setTouchDelegate(touches);
+    SDL_Event event{};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = 10;
+    event.button.y = 20;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    ASSERT_EQ(SDL_PushEvent(&focus), 1);
+    SDL_Event up{};
+    up.type = SDL_MOUSEBUTTONUP;
+    up.button.button = SDL_BUTTON_LEFT;
+    up.button.x = 11;
+    up.button.y = 21;
+    ASSERT_EQ(SDL_PushEvent(&up), 1);
+    m_view->pollEvents();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"touch began", "touch cancelled"}));
+    CCEGLView::sharedOpenGLView()->setTouchDelegate(nullptr);
+    touches->release();
 }
 
 // Files and text dragged onto the window (a player's screenshots, a folder): the game
