@@ -109,16 +109,18 @@ void UIPageView::insertPage(Layout* page, int idx) {
         addPage(page);
         return;
     }
-    if (page->getParent() != nullptr) return;
-    // In the place of the page it pushes on, where that stands now.
-    const float x = static_cast<UIWidget*>(m_pages->objectAtIndex(static_cast<unsigned int>(idx)))->getPosition().x;
+    // A widget held by another tree (or above this view) cannot become a page here,
+    // and stays as it was.
+    if (!UIWidget::canAddChild(page)) return;
+    // In the place of the page it pushes on, where that stands now, before it enters:
+    // a page placed by percent takes its place as it enters.
+    page->setPosition(ccp(static_cast<UIWidget*>(m_pages->objectAtIndex(static_cast<unsigned int>(idx)))->getPosition().x,
+                          0.0f));
     m_pages->insertObject(page, static_cast<unsigned int>(idx));
     if (!UIWidget::addChild(page)) {
-        // A widget above this one cannot become a page of it.
         m_pages->removeObject(page);
         return;
     }
-    page->setPosition(ccp(x, 0.0f));
     if (!page->getSize().equals(m_size)) page->setSize(m_size);
     const int total = static_cast<int>(m_pages->count());
     for (int i = idx + 1; i < total; ++i) {

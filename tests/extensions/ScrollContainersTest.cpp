@@ -506,24 +506,33 @@ TEST_F(ScrollContainersTest, PageViewRefusesALayoutOfAnotherTreeAndLeavesItAsItW
     holder->release();
 }
 
-// A page is given the view's size and its place before it enters the running view:
-// the entry then applies what the page asks for, as for any child, so a page sized
-// by percent takes its share of the view, and one placed by percent stands there.
+// An appended page is given the view's size and its place before it enters the
+// running view, an inserted one its place: the entry then applies what the page asks
+// for, as for any child, so a page placed by percent stands there, and an appended
+// page sized by percent takes its share of the view (an inserted one is given the
+// view's size after).
 TEST_F(ScrollContainersTest, PageViewPageEntersSizedAndPlaced) {
-    UIPageView* view = shown(UIPageView::create());
-    view->setSize(CCSize(320, 100));
-    view->addPage(Layout::create());
-    Layout* half = Layout::create();
-    half->setSizeType(SIZE_PERCENT);
-    half->setSizePercent(ccp(0.5f, 1.0f));
-    half->setPositionType(POSITION_PERCENT);
-    half->setPositionPercent(ccp(0.25f, 0.0f));
-    view->addPage(half);
-    ASSERT_EQ(half->getParent(), view);
-    EXPECT_TRUE(half->getSize().equals(CCSize(160, 100)))
-        << half->getSize().width << " x " << half->getSize().height;
-    EXPECT_FLOAT_EQ(half->getPosition().x, 80);
-    layer->removeWidget(view);
+    for (const bool inserted : {false, true}) {
+        SCOPED_TRACE(inserted ? "inserted" : "appended");
+        UIPageView* view = shown(UIPageView::create());
+        view->setSize(CCSize(320, 100));
+        view->addPage(Layout::create());
+        Layout* half = Layout::create();
+        half->setSizeType(SIZE_PERCENT);
+        half->setSizePercent(ccp(0.5f, 1.0f));
+        half->setPositionType(POSITION_PERCENT);
+        half->setPositionPercent(ccp(0.25f, 0.0f));
+        if (inserted) {
+            view->insertPage(half, 0);
+        } else {
+            view->addPage(half);
+        }
+        ASSERT_EQ(half->getParent(), view);
+        EXPECT_TRUE(half->getSize().equals(CCSize(inserted ? 320 : 160, 100)))
+            << half->getSize().width << " x " << half->getSize().height;
+        EXPECT_FLOAT_EQ(half->getPosition().x, 80);
+        layer->removeWidget(view);
+    }
 }
 
 TEST_F(ScrollContainersTest, PageViewTakesOnlyHorizontalChildDrags) {
