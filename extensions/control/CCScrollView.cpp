@@ -216,6 +216,14 @@ void CCScrollView::animatedScrollStopped(CCNode*) {
 
 void CCScrollView::addChild(CCNode* child, int zOrder, int tag) {
     if (child == nullptr) return;
+    // The view holds its container even when the container is off the view:
+    // the view or a node above it put into the container would hold itself.
+    for (CCNode* node = this; node != nullptr; node = node->getParent()) {
+        if (node == child) {
+            CCLogCall("CCScrollView::addChild: a node cannot be its own descendant");
+            return;
+        }
+    }
     child->ignoreAnchorPointForPosition(false);
     child->setAnchorPoint(CCPoint(0, 0));
     if (m_pContainer != child) {

@@ -211,6 +211,13 @@ void CCTableView::setIndexForCell(unsigned int index, CCTableViewCell* cell) {
 
 void CCTableView::addCellIfNecessary(CCTableViewCell* cell) {
     if (cell->getParent() != getContainer()) getContainer()->addChild(cell);
+    // A cell the container refused (one holding the table) is not shown: kept
+    // in the used list it would never be drawn, and would keep the table alive.
+    if (cell->getParent() != getContainer()) {
+        CCLog("CCTableView: the cell given for row %u cannot be shown in the table; the row stays empty",
+              cell->getIdx());
+        return;
+    }
     m_pCellsUsed->insertSortedObject(cell);
     m_pIndices->insert(cell->getIdx());
 }

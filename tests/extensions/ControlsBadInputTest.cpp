@@ -676,3 +676,55 @@ TEST_F(ControlsBadInput, ARowOfNoRealLengthLeavesTheOtherRowsInPlace) {
         << log;
     EXPECT_TRUE(std::isfinite(table->getContentSize().height));
 }
+
+namespace {
+
+// Three rows of 10 points; the cell of row `holding` holds the table itself.
+class CellHoldingItsTable : public CCTableViewDataSource {
+public:
+    unsigned int holding = 1;
+    CCSize tableCellSizeForIndex(CCTableView*, unsigned int) override { return CCSize(30, 10); }
+    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) override {
+        CCTableViewCell* cell = CCTableViewCell::create();
+        if (idx == holding) cell->addChild(table);
+        return cell;
+    }
+    unsigned int numberOfCellsInTableView(CCTableView*) override { return 3; }
+};
+
+}  // namespace
+
+// A node put into a scroll view's content that would then hold the view (the
+// view itself while its container is off it, a cell given the table) is
+// refused with a line: kept, the two held each other and neither was ever
+// freed, and the table counted a row it never showed.
+TEST_F(ControlsBadInput, ANodeThatWouldHoldItsOwnScrollViewIsRefused) {
+    CCScrollView* view = CCScrollView::create(CCSize(20, 20));
+    view->retain();
+    drainPool();
+    view->removeAllChildrenWithCleanup(true);
+    testing::internal::CaptureStdout();
+    view->addChild(view);
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(view->getParent(), nullptr);
+    EXPECT_NE(log.find("CCScrollView::addChild: a node cannot be its own descendant"), std::string::npos) << log;
+    EXPECT_EQ(view->retainCount(), 1u);
+    view->release();
+
+    CellHoldingItsTable rows;
+    CCTableView* table = CCTableView::create(&rows, CCSize(30, 30));
+    table->retain();
+    drainPool();
+    testing::internal::CaptureStdout();
+    table->reloadData();
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("CCTableView: the cell given for row 1 cannot be shown in the table; the row stays empty"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(table->cellAtIndex(1), nullptr);
+    EXPECT_NE(table->cellAtIndex(0), nullptr);
+    EXPECT_NE(table->cellAtIndex(2), nullptr);
+    EXPECT_EQ(table->getParent(), nullptr);
+    EXPECT_EQ(table->retainCount(), 1u);
+    table->release();
+}
