@@ -120,15 +120,11 @@ local makers = {
     local rows = rand(6) - 1
     t:registerScriptHandler(function() return rows end, 8)
     t:registerScriptHandler(function() return rand(40), rand(40) end, 6)
-    -- A cell is never given the table or a node above it: the table keeps a
-    -- cell its container refuses, and the two would keep each other.
     t:registerScriptHandler(function(view)
       if rand(4) == 1 then handler()() end
       local cell = CCTableViewCell:new()
       local n = pick(pool)
-      local above = view
-      while above ~= nil and above ~= n do above = above:getParent() end
-      if n ~= nil and above == nil and rand(3) == 1 then pcall(cell.addChild, cell, n) end
+      if n ~= nil and rand(3) == 1 then pcall(cell.addChild, cell, n) end
       return cell
     end, 7)
     for kind = 0, 5 do
@@ -158,14 +154,6 @@ local function node()
   local n = pick(pool)
   if trace and n ~= nil then io.stderr:write("    node ", tolua.type(n), " ", tostring(n), "\n") end
   return n
-end
-
--- A scroll view's container, once taken off the view, still takes the
--- children the view is given: given the view or a node above it, the two keep
--- each other for good. The fuzzer takes no children off scroll views.
-local function viewWithContainer(n)
-  local t = tolua.type(n)
-  return t == "CCScrollView" or t == "CCTableView"
 end
 
 local function gridSize()
@@ -287,11 +275,11 @@ local ops = {
   end },
   { "removeAll", 2, function()
     local p = node()
-    if p ~= nil and not viewWithContainer(p) then p:removeAllChildrenWithCleanup(rand(2) == 1) end
+    if p ~= nil then p:removeAllChildrenWithCleanup(rand(2) == 1) end
   end },
   { "removeByTag", 2, function()
     local p = node()
-    if p ~= nil and not viewWithContainer(p) then p:removeChildByTag(small(), rand(2) == 1) end
+    if p ~= nil then p:removeChildByTag(small(), rand(2) == 1) end
   end },
   { "reparent", 4, function()
     local c, p = node(), node()
@@ -523,7 +511,7 @@ local ops = {
   end },
   { "childrenArray", 2, function()
     local n = node()
-    if n == nil or viewWithContainer(n) then return end
+    if n == nil then return end
     local arr = n:getChildren()
     if arr == nil then return end
     local k = rand(3)
