@@ -697,7 +697,7 @@ public:
 // A node put into a scroll view's content that would then hold the view (the
 // view itself while its container is off it, a cell given the table) is
 // refused with a line: kept, the two held each other and neither was ever
-// freed, and the table counted a row it never showed.
+// freed.
 TEST_F(ControlsBadInput, ANodeThatWouldHoldItsOwnScrollViewIsRefused) {
     CCScrollView* view = CCScrollView::create(CCSize(20, 20));
     view->retain();
@@ -721,9 +721,14 @@ TEST_F(ControlsBadInput, ANodeThatWouldHoldItsOwnScrollViewIsRefused) {
     EXPECT_NE(log.find("CCTableView: the cell given for row 1 cannot be shown in the table; the row stays empty"),
               std::string::npos)
         << log;
-    EXPECT_EQ(table->cellAtIndex(1), nullptr);
-    EXPECT_NE(table->cellAtIndex(0), nullptr);
-    EXPECT_NE(table->cellAtIndex(2), nullptr);
+    // The refused cell is let go with the pool; a cell asked for again shows
+    // the row (the table, on a cell already, is not taken by the new one).
+    drainPool();
+    for (unsigned int row = 0; row < 3; ++row) {
+        CCTableViewCell* cell = table->cellAtIndex(row);
+        ASSERT_NE(cell, nullptr) << row;
+        EXPECT_EQ(cell->getParent(), table->getContainer()) << row;
+    }
     EXPECT_EQ(table->getParent(), nullptr);
     EXPECT_EQ(table->retainCount(), 1u);
     table->release();
