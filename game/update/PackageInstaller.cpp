@@ -9,6 +9,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <sys/file.h>
@@ -226,49 +228,89 @@ bool endRecordAt(const std::string& zipPath, ZPOS64_T offset) {
            ((signature[2] == 5 && signature[3] == 6) || (signature[2] == 6 && signature[3] == 6));
 }
 
-// The name in the local header of the entry open in zip, whose name in the
-// archive's directory is length bytes long (the reader has checked that the
-// two lengths agree); false when it cannot be read.
-bool readLocalName(const std::string& zipPath, unzFile zip, size_t length, std::string* name) {
+// The fixed part of an entry's local header, before its name and extra field.
+const ZPOS64_T kLocalHeaderSize = 30;
+
+// The local header of the entry open in zip: its name, which the reader has
+// checked to be as long as the one in the archive's directory, and where the
+// header starts and the data start.
+struct LocalHeader {
+    std::string name;
+    ZPOS64_T at = 0;
+    ZPOS64_T dataAt = 0;
+};
+
+// False when the header cannot be read.
+bool readLocalHeader(const std::string& zipPath, unzFile zip, size_t nameLength,
+                     LocalHeader* header) {
     // The name ends where the local extra field starts, which ends where the
     // data starts.
-    const ZPOS64_T dataAt = unzGetCurrentFileZStreamPos64(zip);
+    header->dataAt = unzGetCurrentFileZStreamPos64(zip);
     const int extra = unzGetLocalExtrafield(zip, nullptr, 0);
-    if (extra < 0 || dataAt < static_cast<ZPOS64_T>(extra) + length) {
+    if (extra < 0 ||
+        header->dataAt < static_cast<ZPOS64_T>(extra) + nameLength + kLocalHeaderSize) {
         return false;
     }
+    const ZPOS64_T nameAt = header->dataAt - static_cast<ZPOS64_T>(extra) - nameLength;
+    header->at = nameAt - kLocalHeaderSize;
     const int fd = open(zipPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    name->assign(length, '\0');
-    const ssize_t n = pread(fd, &(*name)[0], length,
-                            static_cast<off_t>(dataAt - static_cast<ZPOS64_T>(extra) - length));
+    header->name.assign(nameLength, '\0');
+    const ssize_t n = pread(fd, &header->name[0], nameLength, static_cast<off_t>(nameAt));
     close(fd);
-    return n == static_cast<ssize_t>(length);
+    return n == static_cast<ssize_t>(nameLength);
 }
 
-// declaredSize is the size the archive's directory gives the entry, and
-// storedName the name it gives it.
+// Where each entry unpacked so far lies in the archive, from the start of its
+// local header to the end of its data, by the start; with its name.
+typedef std::map<ZPOS64_T, std::pair<ZPOS64_T, std::string>> EntrySpans;
+
+// The name of an entry in spans whose bytes meet [start, end), or null.
+const std::string* overlappedEntry(const EntrySpans& spans, ZPOS64_T start, ZPOS64_T end) {
+    const auto next = spans.lower_bound(start);
+    if (next != spans.end() && next->first < end) {
+        return &next->second.second;
+    }
+    if (next != spans.begin() && std::prev(next)->second.first > start) {
+        return &std::prev(next)->second.second;
+    }
+    return nullptr;
+}
+
+// info is what the archive's directory gives the entry, storedName the name
+// it gives it; spans holds the entries unpacked before it.
 bool unpackEntry(const std::string& zipPath, unzFile zip, const std::string& storedName,
-                 const std::string& target, std::uint64_t declaredSize, std::uint64_t* total,
-                 std::string* error) {
+                 const unz_file_info64& info, const std::string& target, EntrySpans* spans,
+                 std::uint64_t* total, std::string* error) {
+    const std::uint64_t declaredSize = info.uncompressed_size;
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
         return fail(error, "cannot open the entry");
     }
     // The reader takes the directory's name; a reader that streams the
     // archive shows the local header's. Where they differ the package would
     // install a file such a listing does not show.
-    std::string localName;
-    if (!readLocalName(zipPath, zip, storedName.size(), &localName)) {
+    LocalHeader local;
+    if (!readLocalHeader(zipPath, zip, storedName.size(), &local)) {
         unzCloseCurrentFile(zip);
         return fail(error, "cannot read the local header of " + storedName);
     }
-    if (localName != storedName) {
+    if (local.name != storedName) {
         unzCloseCurrentFile(zip);
-        return fail(error, "entry refused (its local header names it " + localName + "): " +
+        return fail(error, "entry refused (its local header names it " + local.name + "): " +
                                storedName);
     }
+    // Nor does such a reader see an entry whose header and data lie inside
+    // another entry's data: to it they are that entry's bytes.
+    const ZPOS64_T end = info.compressed_size > ~ZPOS64_T(0) - local.dataAt
+                             ? ~ZPOS64_T(0)
+                             : local.dataAt + info.compressed_size;
+    if (const std::string* other = overlappedEntry(*spans, local.at, end)) {
+        unzCloseCurrentFile(zip);
+        return fail(error, "entry refused (it overlaps " + *other + "): " + storedName);
+    }
+    (*spans)[local.at] = std::make_pair(end, storedName);
     const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
                         0644);
     if (fd < 0) {
@@ -339,6 +381,7 @@ bool unpack(const std::string& zipPath, const std::string& staging, const std::s
     // The files unpacked so far: a second entry for one would replace it
     // unseen, and what is installed would differ from what a listing shows.
     std::set<std::string> files;
+    EntrySpans spans;
     int step = global.number_entry > 0 ? unzGoToFirstFile(zip.get()) : UNZ_END_OF_LIST_OF_FILE;
     while (step == UNZ_OK) {
         if (++walked > PackageInstaller::kMaxEntries) {
@@ -394,8 +437,8 @@ bool unpack(const std::string& zipPath, const std::string& staging, const std::s
                                        std::to_string(info.compression_method) +
                                        ", which cannot be unpacked");
             }
-            if (!unpackEntry(zipPath, zip.get(), name, staging + "/" + name,
-                             info.uncompressed_size, &total, error)) {
+            if (!unpackEntry(zipPath, zip.get(), name, info, staging + "/" + name, &spans,
+                             &total, error)) {
                 return false;
             }
         }

@@ -449,6 +449,10 @@ struct RawEntry {
     std::uint32_t unixMode = 0;  // 0: no Unix attributes
     int method = -1;             // the method the headers name; -1: by `deflated`
     std::string localName = std::string();  // the name in the local header; "": `name`
+    // Listed in the directory only, at `listedAt`: its header and data are
+    // somewhere in what the other entries wrote.
+    bool unwritten = false;
+    std::uint32_t listedAt = 0;
 };
 
 void put16(std::string& out, unsigned value) {
@@ -479,12 +483,14 @@ std::string rawZip(const std::vector<RawEntry>& entries) {
     std::string out;
     std::string central;
     for (const RawEntry& e : entries) {
-        const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
-        put32(out, 0x04034b50);
-        putSharedFields(out, e);
-        put16(out, 0);
-        out += e.localName.empty() ? e.name : e.localName;
-        out += e.data;
+        const std::uint32_t offset = e.unwritten ? e.listedAt : static_cast<std::uint32_t>(out.size());
+        if (!e.unwritten) {
+            put32(out, 0x04034b50);
+            putSharedFields(out, e);
+            put16(out, 0);
+            out += e.localName.empty() ? e.name : e.localName;
+            out += e.data;
+        }
 
         put32(central, 0x02014b50);
         put16(central, e.unixMode != 0 ? (3u << 8) | 20 : 20);
@@ -665,6 +671,43 @@ TEST_F(LyingPackageTest, AnEntryNamedOtherwiseBeforeItsDataFailsThePackage) {
     EXPECT_EQ(error, "entry refused (its local header names it note.txt): main.lua");
     const std::map<std::string, std::string> untouched = {{"main.lua", "old"}};
     EXPECT_EQ(snapshot(m_dest), untouched);
+}
+
+// The unpack reads each entry from where the archive's directory puts its
+// header. An entry whose header and data lie inside another entry's data is
+// seen by no reader that walks the archive from its start (to such a reader
+// they are bytes of that other entry): it fails the package, naming both, and
+// nothing is installed, whichever of the two the directory lists first.
+TEST_F(LyingPackageTest, AnEntryInsideAnotherEntrysDataFailsThePackage) {
+    const auto stored = [](const std::string& name, const std::string& data) {
+        return RawEntry{name, data, static_cast<std::uint32_t>(data.size()), crcOf(data)};
+    };
+    const RawEntry hidden = stored("main.lua", "return 'installed'");
+    std::string hiddenBytes = rawZip({hidden});
+    hiddenBytes.resize(30 + hidden.name.size() + hidden.data.size());  // its header and data
+    const RawEntry outer = stored("note.txt", hiddenBytes);
+    RawEntry inner = hidden;
+    inner.unwritten = true;
+    inner.listedAt = static_cast<std::uint32_t>(30 + outer.name.size());
+    struct Case {
+        const char* name;
+        std::vector<RawEntry> entries;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"listed after the entry it lies in", {outer, inner},
+         "entry refused (it overlaps note.txt): main.lua"},
+        {"listed before the entry it lies in", {inner, outer},
+         "entry refused (it overlaps main.lua): note.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(install(c.entries, &error));
+        EXPECT_EQ(error, c.error);
+        const std::map<std::string, std::string> untouched = {{"main.lua", "old"}};
+        EXPECT_EQ(snapshot(m_dest), untouched);
+    }
 }
 
 // A symbolic link stored in the package is unpacked as a plain file holding
