@@ -276,11 +276,11 @@ void CCTableView::updateCellAtIndex(unsigned int idx) {
     setIndexForCell(idx, cell);
     if (m_uReloads != reload) return;
     // The data source or the delegate may have filled the row from inside one
-    // of the calls above: the cell there gives way to this one, or the row
-    // would show two.
-    CCTableViewCell* occupant = cellAtIndex(idx);
-    if (occupant == cell) return;  // this very cell, shown there already
-    if (occupant != nullptr) {
+    // of the calls above, and the delegate again from the notice that the cell
+    // there is recycled: each gives way to this one, or the row would show
+    // two (and a scroll would never get the second off).
+    for (CCTableViewCell* occupant = cellAtIndex(idx); occupant != nullptr; occupant = cellAtIndex(idx)) {
+        if (occupant == cell) return;  // this very cell, shown there already
         moveCellOutOfSight(occupant);
         if (m_uReloads != reload) return;
     }

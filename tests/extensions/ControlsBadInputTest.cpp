@@ -733,3 +733,53 @@ TEST_F(ControlsBadInput, ANodeThatWouldHoldItsOwnScrollViewIsRefused) {
     EXPECT_EQ(table->retainCount(), 1u);
     table->release();
 }
+
+namespace {
+
+// Twenty rows of 10 points, each in a fresh cell. `updateRow` makes the next
+// tableCellAtIndex for that row update the row itself first, once; the
+// delegate then updates the row of the next cell it hears is recycled, once.
+class RefreshingRowsAndDelegate : public CCTableViewDataSource, public CCTableViewDelegate {
+public:
+    unsigned int updateRow = CC_INVALID_INDEX;
+    bool refreshOnRecycle = false;
+    CCSize tableCellSizeForIndex(CCTableView*, unsigned int) override { return CCSize(30, 10); }
+    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) override {
+        if (idx == updateRow) {
+            updateRow = CC_INVALID_INDEX;
+            table->updateCellAtIndex(idx);
+            refreshOnRecycle = true;
+        }
+        return CCTableViewCell::create();
+    }
+    unsigned int numberOfCellsInTableView(CCTableView*) override { return 20; }
+    void tableCellWillRecycle(CCTableView* table, CCTableViewCell* cell) override {
+        if (!refreshOnRecycle) return;
+        refreshOnRecycle = false;
+        table->updateCellAtIndex(cell->getIdx());
+    }
+    void tableCellTouched(CCTableView*, CCTableViewCell*) override {}
+    void scrollViewDidScroll(CCScrollView*) override {}
+    void scrollViewDidZoom(CCScrollView*) override {}
+};
+
+}  // namespace
+
+// The cell a nested update left in the row gives way to the one the outer
+// update holds; the delegate may fill the row once more from the notice that
+// this cell is recycled. The row still shows one cell, and scrolling away
+// takes every cell off.
+TEST_F(ControlsBadInput, ARowRefilledWhileItsNestedCellGivesWayShowsOneCell) {
+    RefreshingRowsAndDelegate rows;
+    CCTableView* table = CCTableView::create(&rows, CCSize(30, 30));
+    table->setDelegate(&rows);
+    table->reloadData();
+    ASSERT_EQ(shownRows(table), "17 18 19");
+    rows.updateRow = 18;
+    table->updateCellAtIndex(18);
+    // Checked before scrolling: with two cells in one row the scroll never
+    // ends.
+    ASSERT_EQ(shownRows(table), "17 18 19");
+    table->setContentOffset(CCPoint(0, 0));
+    EXPECT_EQ(shownRows(table), "0 1 2");
+}
