@@ -286,7 +286,7 @@ bool unpackEntry(const std::string& zipPath, unzFile zip, const std::string& sto
                  std::uint64_t* total, std::string* error) {
     const std::uint64_t declaredSize = info.uncompressed_size;
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
-        return fail(error, "cannot open the entry");
+        return fail(error, "cannot open the entry: " + storedName);
     }
     // The reader takes the directory's name; a reader that streams the
     // archive shows the local header's. Where they differ the package would
@@ -334,7 +334,7 @@ bool unpackEntry(const std::string& zipPath, unzFile zip, const std::string& sto
             break;
         }
         if (n < 0) {
-            ok = fail(error, "the entry is damaged");
+            ok = fail(error, "the entry is damaged: " + storedName);
             break;
         }
         entryBytes += static_cast<std::uint64_t>(n);
@@ -353,7 +353,7 @@ bool unpackEntry(const std::string& zipPath, unzFile zip, const std::string& sto
     }
     // The CRC is checked when the entry is closed.
     if (unzCloseCurrentFile(zip) != UNZ_OK && ok) {
-        ok = fail(error, "the entry fails its CRC check");
+        ok = fail(error, "the entry fails its CRC check: " + storedName);
     }
     return ok;
 }

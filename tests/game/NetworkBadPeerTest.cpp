@@ -710,6 +710,40 @@ TEST_F(LyingPackageTest, AnEntryInsideAnotherEntrysDataFailsThePackage) {
     }
 }
 
+// A package of many entries that fails on one of them says which: the line
+// the scripts' log gets names the entry whatever went wrong with it.
+TEST_F(LyingPackageTest, AnEntryThatCannotBeUnpackedIsNamed) {
+    const std::string script = "return { version = 2, text = '" + std::string(200, 'n') + "' }";
+    const std::uint32_t size = static_cast<std::uint32_t>(script.size());
+    const RawEntry first{"first.lua", "return 1", 8, crcOf("return 1")};
+    RawEntry pastTheEnd{"lib.lua", script, size, crcOf(script)};
+    pastTheEnd.unwritten = true;
+    pastTheEnd.listedAt = 100000;
+    std::string garbled = deflateRaw(script);
+    garbled.replace(0, 4, "\xFF\xFF\xFF\xFF");
+    struct Case {
+        const char* name;
+        RawEntry entry;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a local header past the end of the archive", pastTheEnd,
+         "cannot open the entry: lib.lua"},
+        {"damaged compressed data", {"lib.lua", garbled, size, crcOf(script), true},
+         "the entry is damaged: lib.lua"},
+        {"data that fails its CRC", {"lib.lua", script, size, crcOf(script) ^ 1},
+         "the entry fails its CRC check: lib.lua"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(install({first, c.entry}, &error));
+        EXPECT_EQ(error, c.error);
+        const std::map<std::string, std::string> untouched = {{"main.lua", "old"}};
+        EXPECT_EQ(snapshot(m_dest), untouched);
+    }
+}
+
 // A symbolic link stored in the package is unpacked as a plain file holding
 // the link's text: nothing is written where it points.
 TEST_F(LyingPackageTest, LinkEntriesBecomePlainFiles) {
