@@ -279,6 +279,54 @@ const std::string* overlappedEntry(const EntrySpans& spans, ZPOS64_T start, ZPOS
     return nullptr;
 }
 
+// The 32-bit size field that points to the entry's zip64 extra field.
+const ZPOS64_T kZip64Size = 0xFFFFFFFF;
+
+// The sizes of the current entry where the archive's directory gives them in
+// its zip64 extra field (0xFFFFFFFF in the 32-bit field): the reader leaves
+// that field unread on 64-bit systems and hands on 0xFFFFFFFF, which no data
+// matches. info's other sizes are kept.
+void readZip64Sizes(unzFile zip, unz_file_info64* info) {
+    if (info->uncompressed_size != kZip64Size && info->compressed_size != kZip64Size) {
+        return;
+    }
+    std::vector<unsigned char> extra(info->size_file_extra);
+    unz_file_info64 again;
+    if (extra.empty() ||
+        unzGetCurrentFileInfo64(zip, &again, nullptr, 0, extra.data(),
+                                static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK) {
+        return;
+    }
+    const auto read = [&extra](size_t at, size_t bytes) {
+        std::uint64_t value = 0;
+        for (size_t i = bytes; i-- > 0;) {
+            value = (value << 8) | extra[at + i];
+        }
+        return value;
+    };
+    // Records of a 2-byte id and a 2-byte length; the zip64 one (id 1) holds
+    // the 8-byte sizes whose 32-bit fields say 0xFFFFFFFF, uncompressed first.
+    for (size_t at = 0; at + 4 <= extra.size();) {
+        const size_t length = static_cast<size_t>(read(at + 2, 2));
+        const size_t end = at + 4 + length;
+        if (end > extra.size()) {
+            return;
+        }
+        if (read(at, 2) == 1) {
+            size_t field = at + 4;
+            if (info->uncompressed_size == kZip64Size && field + 8 <= end) {
+                info->uncompressed_size = read(field, 8);
+                field += 8;
+            }
+            if (info->compressed_size == kZip64Size && field + 8 <= end) {
+                info->compressed_size = read(field, 8);
+            }
+            return;
+        }
+        at = end;
+    }
+}
+
 // info is what the archive's directory gives the entry, storedName the name
 // it gives it; spans holds the entries unpacked before it.
 bool unpackEntry(const std::string& zipPath, unzFile zip, const std::string& storedName,
@@ -321,6 +369,9 @@ bool unpackEntry(const std::string& zipPath, unzFile zip, const std::string& sto
     char block[kBlockSize];
     bool ok = true;
     std::uint64_t entryBytes = 0;
+    // The reader checks the CRC only where the size it read is the data's,
+    // which a size given in a zip64 extra field is not to it.
+    uLong crc = crc32(0L, Z_NULL, 0);
     for (;;) {
         const int n = unzReadCurrentFile(zip, block, sizeof block);
         if (n == 0) {
@@ -330,6 +381,8 @@ bool unpackEntry(const std::string& zipPath, unzFile zip, const std::string& sto
                 ok = fail(error, "the entry holds " + std::to_string(entryBytes) +
                                      " bytes where its header says " +
                                      std::to_string(declaredSize) + ": " + target);
+            } else if (crc != info.crc) {
+                ok = fail(error, "the entry fails its CRC check: " + storedName);
             }
             break;
         }
@@ -338,6 +391,7 @@ bool unpackEntry(const std::string& zipPath, unzFile zip, const std::string& sto
             break;
         }
         entryBytes += static_cast<std::uint64_t>(n);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(block), static_cast<uInt>(n));
         *total += static_cast<std::uint64_t>(n);
         if (*total > PackageInstaller::kMaxTotalBytes) {
             ok = fail(error, "the package unpacks to more than the size limit");
@@ -400,6 +454,7 @@ bool unpack(const std::string& zipPath, const std::string& staging, const std::s
                                     0) != UNZ_OK) {
             return fail(error, "cannot read an entry");
         }
+        readZip64Sizes(zip.get(), &info);
         const size_t length = info.size_filename;
         if (const char* why = PackageInstaller::checkEntryName(raw, length)) {
             return fail(error, std::string("entry refused (") + why + "): " +

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -453,6 +454,9 @@ struct RawEntry {
     // somewhere in what the other entries wrote.
     bool unwritten = false;
     std::uint32_t listedAt = 0;
+    // The size given in zip64 extra fields, 0xFFFFFFFF in the headers' own
+    // field, as some archivers write it (Info-ZIP's zip -fz).
+    bool zip64Size = false;
 };
 
 void put16(std::string& out, unsigned value) {
@@ -468,15 +472,32 @@ void put32(std::string& out, std::uint32_t value) {
 // The fields the local header and the central directory's record share, from
 // the version needed to extract up to the name's length.
 void putSharedFields(std::string& out, const RawEntry& e) {
-    put16(out, 20);
+    put16(out, e.zip64Size ? 45 : 20);
     put16(out, 0);
     put16(out, e.method >= 0 ? static_cast<unsigned>(e.method) : e.deflated ? 8 : 0);
     put16(out, 0);
     put16(out, 0x21);
     put32(out, e.crc);
     put32(out, static_cast<std::uint32_t>(e.data.size()));
-    put32(out, e.size);
+    put32(out, e.zip64Size ? 0xFFFFFFFFu : e.size);
     put16(out, static_cast<unsigned>(e.name.size()));
+}
+
+void put64(std::string& out, std::uint64_t value) {
+    put32(out, static_cast<std::uint32_t>(value));
+    put32(out, static_cast<std::uint32_t>(value >> 32));
+}
+
+// The zip64 extra field of an entry: its size, and in the local header its
+// compressed size too; empty without zip64Size.
+std::string zip64Extra(const RawEntry& e, bool local) {
+    std::string extra;
+    if (!e.zip64Size) return extra;
+    put16(extra, 1);
+    put16(extra, local ? 16 : 8);
+    put64(extra, e.size);
+    if (local) put64(extra, e.data.size());
+    return extra;
 }
 
 std::string rawZip(const std::vector<RawEntry>& entries) {
@@ -487,21 +508,23 @@ std::string rawZip(const std::vector<RawEntry>& entries) {
         if (!e.unwritten) {
             put32(out, 0x04034b50);
             putSharedFields(out, e);
-            put16(out, 0);
+            put16(out, static_cast<unsigned>(zip64Extra(e, true).size()));
             out += e.localName.empty() ? e.name : e.localName;
+            out += zip64Extra(e, true);
             out += e.data;
         }
 
         put32(central, 0x02014b50);
         put16(central, e.unixMode != 0 ? (3u << 8) | 20 : 20);
         putSharedFields(central, e);
-        put16(central, 0);
+        put16(central, static_cast<unsigned>(zip64Extra(e, false).size()));
         put16(central, 0);
         put16(central, 0);
         put16(central, 0);
         put32(central, e.unixMode << 16);
         put32(central, offset);
         central += e.name;
+        central += zip64Extra(e, false);
     }
     const std::uint32_t centralAt = static_cast<std::uint32_t>(out.size());
     out += central;
@@ -707,6 +730,45 @@ TEST_F(LyingPackageTest, AnEntryInsideAnotherEntrysDataFailsThePackage) {
         EXPECT_EQ(error, c.error);
         const std::map<std::string, std::string> untouched = {{"main.lua", "old"}};
         EXPECT_EQ(snapshot(m_dest), untouched);
+    }
+}
+
+// An archiver may give an entry's size in a zip64 extra field, with
+// 0xFFFFFFFF in the 32-bit field, whatever the size (Info-ZIP's zip -fz does,
+// for every entry). Such a package installs as any other; its entries are
+// still held to their size and CRC.
+TEST_F(LyingPackageTest, SizesGivenInZip64ExtraFieldsAreRead) {
+    const std::string script = "return { version = 2, text = '" + std::string(200, 'n') + "' }";
+    const std::uint32_t size = static_cast<std::uint32_t>(script.size());
+    const auto zip64 = [](RawEntry e) {
+        e.zip64Size = true;
+        return e;
+    };
+    struct Case {
+        const char* name;
+        std::vector<RawEntry> entries;
+        std::string installed;  // main.lua afterwards
+        const char* error;      // "": installs
+    };
+    const Case cases[] = {
+        {"stored", {zip64({"lib/", "", 0, 0}), zip64({"main.lua", script, size, crcOf(script)}),
+                    zip64({"lib/util.lua", "return 1", 8, crcOf("return 1")})}, script, ""},
+        {"deflated", {zip64({"main.lua", deflateRaw(script), size, crcOf(script), true})}, script,
+         ""},
+        {"empty", {zip64({"main.lua", "", 0, crcOf("")})}, "", ""},
+        {"a size that is not the data's",
+         {zip64({"main.lua", deflateRaw(script), size + 1, crcOf(script), true})}, "old",
+         "the entry holds 233 bytes where its header says 234: "},
+        {"data that fails its CRC", {zip64({"main.lua", script, size, crcOf(script) ^ 1})}, "old",
+         "the entry fails its CRC check: main.lua"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(m_dest + "/main.lua", "old"));
+        std::string error;
+        EXPECT_EQ(install(c.entries, &error), *c.error == '\0') << error;
+        EXPECT_EQ(error.compare(0, std::strlen(c.error), c.error), 0) << error;
+        EXPECT_EQ(readFile(m_dest + "/main.lua"), c.installed);
     }
 }
 
