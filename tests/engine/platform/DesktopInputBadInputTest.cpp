@@ -859,6 +859,42 @@ private:
     CallLog& m_log;
 };
 
+// A Pointer hearing the window's touches and mouse events, which a recorder writes to a
+// file of a folder of its own (removed at the end) as it forwards them to the view.
+struct RecordedPointer {
+    RecordedPointer(CallLog& log, EAGLView* view, const char* name) {
+        const char* tmp = std::getenv("TMPDIR");
+        folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + name + "-XXXXXX";
+        opened = mkdtemp(folder.data()) != nullptr;
+        pointer = new Pointer(log);
+        touches = new CCTouchDispatcher();
+        touches->init();
+        touches->addTargetedDelegate(pointer, 0, true);
+        CCEGLView::sharedOpenGLView()->setTouchDelegate(touches);
+        CCDirector::sharedDirector()->getMouseDispatcher()->addDelegate(pointer);
+        path = folder + "/window.input";
+        opened = opened && recorder.open(path, error);
+        recorder.forwardTo(view);
+        recorder.setFrame(3);
+    }
+    ~RecordedPointer() {
+        CCEGLView::sharedOpenGLView()->setTouchDelegate(nullptr);
+        touches->release();
+        CCDirector::sharedDirector()->getMouseDispatcher()->removeDelegate(pointer);
+        pointer->release();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    std::string folder;
+    std::string path;
+    std::string error;
+    bool opened = false;
+    Pointer* pointer = nullptr;
+    CCTouchDispatcher* touches = nullptr;
+    InputRecorder recorder;
+};
+
 // The player drags with the first button and holds the middle one, and the window
 // loses the focus (another window comes up, the player switches away): the platform
 // library sends the buttons' release to the window that has the focus, and goes on
@@ -868,63 +904,26 @@ private:
 // are moves, and the release the library reports at the next click is none, so that
 // the recording plays again.
 TEST_F(DesktopInputBadInput, MouseButtonsHeldAsTheWindowLosesTheFocusAreLetGo) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/focus-buttons-XXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    Pointer* pointer = new Pointer(log);
-    CCTouchDispatcher* touches = new CCTouchDispatcher();
-    touches->init();
-    touches->addTargetedDelegate(pointer, 0, true);
-    CCEGLView::sharedOpenGLView()->setTouchDelegate(touches);
-    CCDirector::sharedDirector()->getMouseDispatcher()->addDelegate(pointer);
-    InputRecorder recorder;
-    std::string error;
-    const std::string path = folder + "/window.input";
-    ASSERT_TRUE(recorder.open(path, error)) << error;
-    recorder.forwardTo(m_view);
-    recorder.setFrame(3);
-    const auto push = [](Uint32 type, Uint8 button, int x, int y, Uint32 state) {
-        SDL_Event event{};
-        event.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            event.motion.x = x;
-            event.motion.y = y;
-            event.motion.state = state;
-        } else {
-            event.button.button = button;
-            event.button.x = x;
-            event.button.y = y;
-            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        }
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-    };
+    RecordedPointer input(log, m_view, "focus-buttons");
+    ASSERT_TRUE(input.opened) << input.folder << ": " << input.error;
     const Uint32 held = SDL_BUTTON_LMASK | SDL_BUTTON_MMASK;
-    push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20, 0);
-    push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 10, 20, 0);
-    push(SDL_MOUSEMOTION, 0, 12, 22, held);
-    SDL_Event focus{};
-    focus.type = SDL_WINDOWEVENT;
-    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    ASSERT_EQ(SDL_PushEvent(&focus), 1);
+    pushMouseEvent(SDL_MOUSEBUTTONDOWN, 10, 20, SDL_BUTTON_LEFT);
+    pushMouseEvent(SDL_MOUSEBUTTONDOWN, 10, 20, SDL_BUTTON_MIDDLE);
+    pushMouseEvent(SDL_MOUSEMOTION, 12, 22, 0, held);
+    pushFocusEvent(false);
     // Back over the window, the buttons long let go of elsewhere.
-    push(SDL_MOUSEMOTION, 0, 30, 40, held);
+    pushMouseEvent(SDL_MOUSEMOTION, 30, 40, 0, held);
     // The next click of each: the library takes no press of a button it counts down,
     // and reports the release.
-    push(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE, 30, 40, 0);
-    push(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 30, 40, 0);
-    push(SDL_MOUSEMOTION, 0, 31, 41, 0);
-    m_view->pollEvents(recorder);
-    ASSERT_TRUE(recorder.close(error)) << error;
+    pushMouseEvent(SDL_MOUSEBUTTONUP, 30, 40, SDL_BUTTON_MIDDLE);
+    pushMouseEvent(SDL_MOUSEBUTTONUP, 30, 40, SDL_BUTTON_LEFT);
+    pushMouseEvent(SDL_MOUSEMOTION, 31, 41, 0, 0);
+    m_view->pollEvents(input.recorder);
+    ASSERT_TRUE(input.recorder.close(input.error)) << input.error;
     EXPECT_EQ(log.calls, (std::vector<std::string>{"touch began", "down 2", "touch moved", "touch cancelled",
                                                    "up 2", "move", "move"}));
     InputScript recorded;
-    EXPECT_TRUE(recorded.load(path, error)) << error;
-    CCEGLView::sharedOpenGLView()->setTouchDelegate(nullptr);
-    touches->release();
-    CCDirector::sharedDirector()->getMouseDispatcher()->removeDelegate(pointer);
-    pointer->release();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    EXPECT_TRUE(recorded.load(input.path, input.error)) << input.error;
 }
 
 // The focus goes and comes back twice in quick succession while the first and right
@@ -933,51 +932,17 @@ TEST_F(DesktopInputBadInput, MouseButtonsHeldAsTheWindowLosesTheFocusAreLetGo) {
 // moves, no release of what it let go of, and a new click whole. The recording plays
 // again to the same.
 TEST_F(DesktopInputBadInput, FocusLostTwiceWithButtonsHeldLetsThemGoOnceAndReplays) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/focus-twice-XXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    Pointer* pointer = new Pointer(log);
-    CCTouchDispatcher* touches = new CCTouchDispatcher();
-    touches->init();
-    touches->addTargetedDelegate(pointer, 0, true);
-    CCEGLView::sharedOpenGLView()->setTouchDelegate(touches);
-    CCDirector::sharedDirector()->getMouseDispatcher()->addDelegate(pointer);
-    InputRecorder recorder;
-    std::string error;
-    const std::string path = folder + "/window.input";
-    ASSERT_TRUE(recorder.open(path, error)) << error;
-    recorder.forwardTo(m_view);
-    recorder.setFrame(3);
-    const auto button = [](Uint32 type, Uint8 which, int x, int y) {
-        SDL_Event event{};
-        event.type = type;
-        event.button.button = which;
-        event.button.x = x;
-        event.button.y = y;
-        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-    };
-    const auto motion = [](int x, int y, Uint32 state) {
-        SDL_Event event{};
-        event.type = SDL_MOUSEMOTION;
-        event.motion.x = x;
-        event.motion.y = y;
-        event.motion.state = state;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-    };
-    const auto focus = [](bool gained) {
-        SDL_Event event{};
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-    };
+    RecordedPointer input(log, m_view, "focus-twice");
+    ASSERT_TRUE(input.opened) << input.folder << ": " << input.error;
+    const auto button = [](Uint32 type, Uint8 which, int x, int y) { pushMouseEvent(type, x, y, which); };
+    const auto motion = [](int x, int y, Uint32 state) { pushMouseEvent(SDL_MOUSEMOTION, x, y, 0, state); };
     button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20);
     button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 20);
     motion(12, 22, SDL_BUTTON_LMASK | SDL_BUTTON_RMASK);
-    focus(false);
-    focus(true);
-    focus(false);
-    focus(true);
+    pushFocusEvent(false);
+    pushFocusEvent(true);
+    pushFocusEvent(false);
+    pushFocusEvent(true);
     motion(30, 40, SDL_BUTTON_LMASK | SDL_BUTTON_RMASK);
     button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 30, 40);
     motion(31, 41, SDL_BUTTON_LMASK);
@@ -987,15 +952,15 @@ TEST_F(DesktopInputBadInput, FocusLostTwiceWithButtonsHeldLetsThemGoOnceAndRepla
     button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 32, 42);
     button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 32, 42);
     button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 32, 42);
-    m_view->pollEvents(recorder);
-    ASSERT_TRUE(recorder.close(error)) << error;
+    m_view->pollEvents(input.recorder);
+    ASSERT_TRUE(input.recorder.close(input.error)) << input.error;
     const std::vector<std::string> heard{"touch began", "down 3", "touch moved", "touch cancelled", "up 3",
                                          "move",        "move",   "touch began", "touch ended",     "down 3",
                                          "up 3"};
     EXPECT_EQ(log.calls, heard);
 
     InputScript recorded;
-    ASSERT_TRUE(recorded.load(path, error)) << error;
+    ASSERT_TRUE(recorded.load(input.path, input.error)) << input.error;
     int focusLines = 0;
     for (const InputEvent& line : recorded.events()) focusLines += line.kind == InputEvent::Kind::Focus ? 1 : 0;
     EXPECT_EQ(focusLines, 4);
@@ -1004,13 +969,6 @@ TEST_F(DesktopInputBadInput, FocusLostTwiceWithButtonsHeldLetsThemGoOnceAndRepla
         InputPlayback::deliver(line, m_view->eventSink(), m_view->windowScale());
     }
     EXPECT_EQ(log.calls, heard) << "the replay";
-
-    CCEGLView::sharedOpenGLView()->setTouchDelegate(nullptr);
-    touches->release();
-    CCDirector::sharedDirector()->getMouseDispatcher()->removeDelegate(pointer);
-    pointer->release();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
 }
 
 // The receiver of the drag that the focus loss cancels leaves as it is told (a script
@@ -1040,22 +998,9 @@ TEST_F(DesktopInputBadInput, ATouchReceiverThatLeavesAsTheFocusLossCancelsItsDra
     touches->addTargetedDelegate(leaving, 0, true);
     leaving->release();  // the dispatcher holds it now
     CCEGLView::sharedOpenGLView()->setTouchDelegate(touches);
-    SDL_Event event{};
-    event.type = SDL_MOUSEBUTTONDOWN;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.x = 10;
-    event.button.y = 20;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-    SDL_Event focus{};
-    focus.type = SDL_WINDOWEVENT;
-    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    ASSERT_EQ(SDL_PushEvent(&focus), 1);
-    SDL_Event up{};
-    up.type = SDL_MOUSEBUTTONUP;
-    up.button.button = SDL_BUTTON_LEFT;
-    up.button.x = 11;
-    up.button.y = 21;
-    ASSERT_EQ(SDL_PushEvent(&up), 1);
+    pushMouseEvent(SDL_MOUSEBUTTONDOWN, 10, 20);
+    pushFocusEvent(false);
+    pushMouseEvent(SDL_MOUSEBUTTONUP, 11, 21);
     m_view->pollEvents();
     EXPECT_EQ(log.calls, (std::vector<std::string>{"touch began", "touch cancelled"}));
     CCEGLView::sharedOpenGLView()->setTouchDelegate(nullptr);

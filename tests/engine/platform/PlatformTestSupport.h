@@ -39,20 +39,31 @@ protected:
     EAGLView* m_view = nullptr;
 };
 
-// Queues a left-button mouse event at (x, y) in window units, as the window reports one.
-inline void pushMouseEvent(Uint32 type, int x, int y) {
+// Queues a mouse event at (x, y) in window units, as the window reports one: a press or
+// release of `button` (the left one unless named), or a move with the buttons of `held`
+// down (the left one unless named).
+inline void pushMouseEvent(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT,
+                           Uint32 held = SDL_BUTTON_LMASK) {
     SDL_Event event{};
     event.type = type;
     if (type == SDL_MOUSEMOTION) {
         event.motion.x = x;
         event.motion.y = y;
-        event.motion.state = SDL_BUTTON_LMASK;
+        event.motion.state = held;
     } else {
-        event.button.button = SDL_BUTTON_LEFT;
+        event.button.button = button;
         event.button.x = x;
         event.button.y = y;
         event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
     }
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+// Queues the window's loss (or gain) of the input focus.
+inline void pushFocusEvent(bool gained) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
     ASSERT_EQ(SDL_PushEvent(&event), 1);
 }
 
