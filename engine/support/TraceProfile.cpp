@@ -132,15 +132,18 @@ bool TraceProfile::start(const std::string& path, std::string& error) {
         error = path + " could not be written: " + std::strerror(errno);
         return false;
     }
-    // (A file system that keeps no locks writes the profile all the same.)
-    if (::flock(s_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    // Only a file is one: runs writing to a device (/dev/null, their terminal) each
+    // write their own stream. (A file system that keeps no locks writes the profile
+    // all the same.)
+    struct stat status {};
+    const bool regular = ::fstat(s_fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (regular && ::flock(s_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(s_fd);
         s_fd = -1;
         error = path + " is being written by another run of the game: give each run a profile of its own";
         return false;
     }
-    struct stat status {};
-    if (::fstat(s_fd, &status) == 0 && S_ISREG(status.st_mode) && ::ftruncate(s_fd, 0) != 0) {
+    if (regular && ::ftruncate(s_fd, 0) != 0) {
         error = path + " could not be written: " + std::strerror(errno);
         ::close(s_fd);
         s_fd = -1;

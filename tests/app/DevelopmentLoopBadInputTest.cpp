@@ -466,6 +466,22 @@ TEST_F(DevelopmentLoopBadInput, AProfileAnotherRunWritesIsRefused) {
     EXPECT_TRUE(root["traceEvents"].isArray());
 }
 
+// Two runs of the game at once that send their profiles to a device (/dev/null, as a
+// script that runs its checks side by side without profiles may give; their terminal)
+// write no file of the other's: the second runs as the first does. It was refused as
+// if the first wrote its file.
+TEST_F(DevelopmentLoopBadInput, ProfilesSentToADeviceAreNoOtherRunsFile) {
+    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create()) CCLuaLog('the first run runs')\n");
+    RunningGame first(GAME_EXECUTABLE, {game.string(), "--headless", "--size", "48x64", "--profile", "/dev/null"},
+                      {"XDG_STATE_HOME=" + state.string()}, dir / "first.txt");
+    ASSERT_TRUE(first.waitFor("the first run runs")) << first.output();
+    const ChildRun second =
+        run({game.string(), "--headless", "--size", "48x64", "--frames", "3", "--profile", "/dev/null"});
+    EXPECT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(second.output.find("another run"), std::string::npos) << second.output;
+    EXPECT_EQ(first.stop(), 0) << first.output();
+}
+
 // Two runs of the game at once given one recording (--record): the second is refused,
 // naming the file, and the first's recording stays whole. Both ran to status 0, the
 // second emptying the file under the first, and each writing over the other's lines.
