@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -77,6 +78,16 @@ struct OtherUserRun {
     fs::path game;
     fs::path state;
 };
+
+// Takes the step while the game is stopped: the game finds it whole however long this
+// process waits for a core within it on a loaded machine (a folder half removed, a new
+// one without its Main.lua, a file made and not yet written each restart the game once
+// more, or into a game that cannot start).
+void whileStopped(const RunningGame& running, const std::function<void()>& step) {
+    ASSERT_EQ(::kill(running.pid(), SIGSTOP), 0);
+    step();
+    ASSERT_EQ(::kill(running.pid(), SIGCONT), 0);
+}
 
 }  // namespace
 
@@ -223,12 +234,15 @@ TEST_F(DevelopmentLoopBadInput, AWatchedGameRestartsWhenItsFolderIsBack) {
     RunningGame running(GAME_EXECUTABLE, {game.string(), "--headless", "--watch", "--size", "48x64"},
                         {"XDG_STATE_HOME=" + state.string()}, dir / "output.txt");
     ASSERT_TRUE(running.waitFor("version 1")) << running.output();
-    fs::remove_all(game);
+    whileStopped(running, [&] { fs::remove_all(game); });
     ASSERT_TRUE(running.waitFor("the game folder " + game.string() + " is gone")) << running.output();
-    fs::create_directories(game / "script");
-    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create()) print('version 2')\n");
+    whileStopped(running, [&] {
+        fs::create_directories(game / "script");
+        writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create()) print('version 2')\n");
+    });
     ASSERT_TRUE(running.waitFor("version 2")) << running.output();
-    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create()) print('version 3')\n");
+    whileStopped(running,
+                 [&] { writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create()) print('version 3')\n"); });
     EXPECT_TRUE(running.waitFor("version 3")) << running.output();
     EXPECT_EQ(running.stop(), 0) << running.output();
     EXPECT_EQ(running.output().find("LUA ERROR"), std::string::npos) << running.output();
@@ -682,9 +696,9 @@ TEST_F(DevelopmentLoopBadInput, ARestartNamesTheSavedFileInOneLine) {
     RunningGame running(GAME_EXECUTABLE, {game.string(), "--headless", "--watch", "--size", "48x64"},
                         {"XDG_STATE_HOME=" + state.string()}, dir / "output.txt");
     ASSERT_TRUE(running.waitFor("started")) << running.output();
-    std::ofstream(game / "notes\n[LUA ERROR] fake.lua") << "saved\n";
+    whileStopped(running, [&] { std::ofstream(game / "notes\n[LUA ERROR] fake.lua") << "saved\n"; });
     ASSERT_TRUE(running.waitFor("started", 2)) << running.output();
-    std::ofstream(game / "Icon\r") << "saved\n";
+    whileStopped(running, [&] { std::ofstream(game / "Icon\r") << "saved\n"; });
     ASSERT_TRUE(running.waitFor("started", 3)) << running.output();
     EXPECT_EQ(running.stop(), 0) << running.output();
     const std::string output = running.output();

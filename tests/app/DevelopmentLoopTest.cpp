@@ -73,6 +73,15 @@ void save(const fs::path& file, const std::string& text) {
     fs::rename(temporary, file);
 }
 
+// Saves as save() does while the game is stopped: it finds the temporary file and its
+// rename together however long this process waits for a core between them on a loaded
+// machine (a restart between the two runs the game as it was, and a later one as saved).
+void saveWhileStopped(const RunningGame& running, const fs::path& file, const std::string& text) {
+    ASSERT_EQ(::kill(running.pid(), SIGSTOP), 0);
+    save(file, text);
+    ASSERT_EQ(::kill(running.pid(), SIGCONT), 0);
+}
+
 // A PNG file of width x 4 opaque pixels, saved as save() does.
 void saveImage(const fs::path& file, int width) {
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * 4 * 4, 255);
@@ -808,7 +817,7 @@ TEST_F(DevelopmentLoopTest, ACrashAfterARestartReplaysFromTheRestart) {
                          (dir / "keys.input").string()},
                         env, dir / "output.txt");
     ASSERT_TRUE(running.waitFor("version 1 drew 20 frames")) << running.output();
-    save(game / "script/Main.lua", blueScene(R"(
+    saveWhileStopped(running, game / "script/Main.lua", blueScene(R"(
         local ffi = require("ffi")
         ffi.cdef("void lua_settop(void* L, int idx);")
         local frames = 0
@@ -865,7 +874,7 @@ TEST_F(DevelopmentLoopTest, ACrashWhileARestartClosesTheRunSaysSo) {
     RunningGame running(GAME_EXECUTABLE, {game.string(), "--headless", "--watch", "--size", "48x64"},
                         {"XDG_STATE_HOME=" + state.string(), crashingRunAsanOptions()}, dir / "output.txt");
     ASSERT_TRUE(running.waitFor("version 1 runs")) << running.output();
-    save(game / "script/Main.lua", "CCDirector:sharedDirector():runWithScene(CCScene:create())\n");
+    saveWhileStopped(running, game / "script/Main.lua", "CCDirector:sharedDirector():runWithScene(CCScene:create())\n");
     ASSERT_TRUE(running.waitFor("a report was written to")) << running.output();
     running.stop();
     const std::vector<fs::path> reports = crashReportsIn(state / "game-client/game/crashes");
