@@ -200,12 +200,16 @@ std::string shellWord(const std::string& path) {
 }
 
 // The input files of runs that were killed (kill -9, a hang-up) and so could not
-// drop their own: ".run-PID.input" whose process is gone.
+// drop their own: ".run-PID.input" that no process of that number holds open (a
+// number is given again: one gone, or one of ours that holds no such file). The
+// process of another user's run cannot be looked into: its file is kept.
 void dropInputsOfEndedRuns(const std::string& dir) {
     namespace fs = std::filesystem;
     const std::string prefix = ".run-";
     const std::string suffix = ".input";
     std::error_code ec;
+    // (Without /proc, what a process holds cannot be seen.)
+    const bool canLook = fs::is_directory("/proc/self/fd", ec);
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
@@ -215,7 +219,10 @@ void dropInputsOfEndedRuns(const std::string& dir) {
         const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
         if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
         const pid_t pid = static_cast<pid_t>(std::stol(digits));
-        if (pid > 0 && pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH) {
+        if (pid <= 0 || pid == getpid()) continue;
+        const int signalled = kill(pid, 0);
+        const bool gone = signalled != 0 && errno == ESRCH;
+        if (gone || (signalled == 0 && canLook && !ccProcessHoldsFile(pid, it->path().string()))) {
             std::error_code ignored;
             fs::remove(it->path(), ignored);
         }

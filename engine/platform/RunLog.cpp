@@ -30,23 +30,12 @@ std::string timestampName() {
 // holds it open. Several runs of a game at once (a game's checks run side by side, a
 // window beside them) each write their own until they end.
 bool isOfARunningRun(const std::string& folder, const std::string& name) {
-    namespace fs = std::filesystem;
     const size_t start = name.rfind('_');
     const size_t end = name.size() - 4;  // ".log"
     if (start == std::string::npos || start + 1 >= end || end - start - 1 > 9) return false;
     const std::string digits = name.substr(start + 1, end - start - 1);
     if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
-    struct stat file {};
-    if (::stat((folder + name).c_str(), &file) != 0) return false;
-    // The process's open files (those of another user's process cannot be read).
-    std::error_code ec;
-    for (fs::directory_iterator it("/proc/" + digits + "/fd", ec), last; !ec && it != last; it.increment(ec)) {
-        struct stat open {};
-        if (::stat(it->path().c_str(), &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino) {
-            return true;
-        }
-    }
-    return false;
+    return ccProcessHoldsFile(std::stol(digits), folder + name);
 }
 
 // Removes the oldest ".log" files of the folder until `keep` are left; the

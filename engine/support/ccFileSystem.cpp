@@ -206,6 +206,21 @@ void ccRemoveStaleTemporaryFiles(const std::string& path, int olderThanSeconds) 
     closedir(handle);
 }
 
+bool ccProcessHoldsFile(long pid, const std::string& path) {
+    namespace fs = std::filesystem;
+    struct stat file {};
+    if (pid <= 0 || ::stat(path.c_str(), &file) != 0) return false;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), last; !ec && it != last;
+         it.increment(ec)) {
+        struct stat open {};
+        if (::stat(it->path().c_str(), &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string ccLocalTimestamp(bool milliseconds) {
     timeval now{};
     gettimeofday(&now, nullptr);

@@ -97,6 +97,10 @@ private:
 // (a younger one may be another process's write in progress).
 void ccRemoveStaleTemporaryFiles(const std::string& path, int olderThanSeconds);
 
+// Whether the process numbered pid holds the file open (false for one gone, and for
+// another user's, whose open files cannot be read).
+bool ccProcessHoldsFile(long pid, const std::string& path);
+
 // The local time as "YYYY-MM-DD_HH-MM-SS", with ".mmm" milliseconds when asked:
 // file names that sort in the order they were made.
 std::string ccLocalTimestamp(bool milliseconds);

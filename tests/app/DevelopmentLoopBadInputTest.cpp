@@ -865,6 +865,27 @@ TEST_F(DevelopmentLoopBadInput, InputLeftByAKilledRunIsDroppedAtTheNextStart) {
     EXPECT_TRUE(runInputs().empty());
 }
 
+// The input a killed run left, named with a number that another process (here this
+// test's) has taken since: it is no run's, and the next start drops it. It was kept
+// while any process had that number, which processes get again.
+TEST_F(DevelopmentLoopBadInput, InputLeftByAKilledRunWhoseNumberIsTakenAgainIsDropped) {
+    writeMain("CCDirector:sharedDirector():runWithScene(CCScene:create())\nprint('started')\n");
+    const fs::path crashes = state / "game-client/game/crashes";
+    const std::vector<std::string> env = {"XDG_STATE_HOME=" + state.string()};
+    RunningGame killed(GAME_EXECUTABLE, {game.string(), "--headless", "--realtime", "--dev", "--size", "48x64"}, env,
+                       dir / "killed.txt");
+    ASSERT_TRUE(killed.waitFor("started")) << killed.output();
+    const fs::path left = crashes / (".run-" + std::to_string(killed.pid()) + ".input");
+    killed.stop(SIGKILL);
+    ASSERT_TRUE(fs::exists(left));
+    const fs::path taken = crashes / (".run-" + std::to_string(getpid()) + ".input");
+    fs::rename(left, taken);
+
+    const ChildRun next = run({game.string(), "--headless", "--size", "48x64", "--frames", "1"});
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_FALSE(fs::exists(taken));
+}
+
 // A scene's exit handler that schedules (a function, a node's update) while the
 // scenes end, at a restart or at the end of the run: what it schedules goes with
 // the scenes. At the end of a run it leaked; at a restart the scheduler went on
