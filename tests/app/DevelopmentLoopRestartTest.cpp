@@ -4,6 +4,8 @@
 // run before left them doing.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -60,8 +62,12 @@ protected:
     // restarted run reported.
     std::string restart(const std::string& then = "") {
         const fs::path temporary = game / "script/Main.lua.saving";
+        // The game is stopped meanwhile: on a loaded machine it could restart between
+        // the two steps and run the old Main.lua again as reload 1.
+        if (::kill(running->pid(), SIGSTOP) != 0) return "";
         std::ofstream(temporary) << kReport << then;
         fs::rename(temporary, game / "script/Main.lua");
+        if (::kill(running->pid(), SIGCONT) != 0) return "";
         if (!running->waitFor("restarting the game (reload 1)") || !running->waitFor("services: ", 2)) return "";
         const std::string output = running->output();
         const size_t at = output.find("services: ", output.find("restarting the game"));
