@@ -739,11 +739,9 @@ namespace {
 // Twenty rows of 10 points, each in a fresh cell. `updateRow` makes the next
 // tableCellAtIndex for that row update the row itself first, once; the
 // delegate then updates the row of the next cell it hears is recycled, once.
-class RefreshingRowsAndDelegate : public CCTableViewDataSource, public CCTableViewDelegate {
+class RefreshingRowsAndDelegate : public RecycleRefresh {
 public:
     unsigned int updateRow = CC_INVALID_INDEX;
-    bool refreshOnRecycle = false;
-    CCSize tableCellSizeForIndex(CCTableView*, unsigned int) override { return CCSize(30, 10); }
     CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) override {
         if (idx == updateRow) {
             updateRow = CC_INVALID_INDEX;
@@ -752,15 +750,6 @@ public:
         }
         return CCTableViewCell::create();
     }
-    unsigned int numberOfCellsInTableView(CCTableView*) override { return 20; }
-    void tableCellWillRecycle(CCTableView* table, CCTableViewCell* cell) override {
-        if (!refreshOnRecycle) return;
-        refreshOnRecycle = false;
-        table->updateCellAtIndex(cell->getIdx());
-    }
-    void tableCellTouched(CCTableView*, CCTableViewCell*) override {}
-    void scrollViewDidScroll(CCScrollView*) override {}
-    void scrollViewDidZoom(CCScrollView*) override {}
 };
 
 }  // namespace
