@@ -7,24 +7,26 @@
 #include <cstdint>
 #include <string>
 
+#include "update/PackageArchive.h"
+
 // The archive is downloaded code: it is unpacked only when its SHA-256 digest
 // matches, entry names are never trusted, and a package that fails part-way
 // leaves the update folder as it was.
 class PackageInstaller {
 public:
-    // Entry names this long or longer are refused rather than cut.
-    static const size_t kMaxNameLength = 256;
-    static const unsigned long kMaxEntries = 65536;
-    static const std::uint64_t kMaxTotalBytes = 1024ULL * 1024 * 1024;
+    // The archive's limits (PackageArchive), under the installer's names.
+    static const size_t kMaxNameLength = PackageArchive::kMaxNameLength;
+    static const unsigned long kMaxEntries = PackageArchive::kMaxEntries;
+    static const std::uint64_t kMaxTotalBytes = PackageArchive::kMaxTotalBytes;
 
     // 64 lowercase hex digits, or empty when the file cannot be read or is not
     // a regular file.
     static std::string sha256OfFile(const std::string& path);
 
-    // Why a name is refused (absolute, a ".." component, empty, a NUL, a
-    // backslash, too long), or null when it is acceptable. length is the
-    // stored length of the name, which may hold NULs.
-    static const char* checkEntryName(const char* name, size_t length);
+    // Why an entry name is refused, or null: PackageArchive::checkEntryName.
+    static const char* checkEntryName(const char* name, size_t length) {
+        return PackageArchive::checkEntryName(name, length);
+    }
 
     // Unpacks zipPath into destDir after checking that the archive's SHA-256
     // digest is expectedSha256 (64 hex digits, either case): stage, then
