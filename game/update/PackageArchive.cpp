@@ -21,11 +21,7 @@
 
 namespace {
 
-using package_files::errnoText;
-using package_files::fail;
-using package_files::isRealDirectory;
-using package_files::kBlockSize;
-using package_files::makeDirectory;
+using namespace package_files;
 
 // The file an entry name leads to, written one way: "./a//b" is "a/b".
 std::string canonicalName(const std::string& name) {

@@ -27,11 +27,7 @@
 
 namespace {
 
-using package_files::errnoText;
-using package_files::fail;
-using package_files::isRealDirectory;
-using package_files::kBlockSize;
-using package_files::makeDirectory;
+using namespace package_files;
 
 // Folders the installer keeps for itself in the update folder: a package
 // being unpacked, and a package committed whose files are being moved into
