@@ -34,7 +34,11 @@ bool CDSoundEngine::loadBuffer(int soundId, const char* filePath) {
     int format = 0;
     int rate = 0;
     void* data = CDLoadPcmForOpenAL(path.c_str(), &size, &format, &rate);
-    const bool loaded = loadBufferFromData(soundId, data, format, size, rate);
+    bool loaded = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(bufferLoadMutex_);
+        loaded = loadBufferLocked(soundId, data, format, size, rate, path);
+    }
     std::free(data);
     return loaded;
 }

@@ -4,8 +4,10 @@
 #define AUDIO_CDSOUNDENGINE_H
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,11 @@ public:
 
     // Opens the default output device. Without one the engine is not functioning and
     // every load and play fails quietly; init still succeeds.
+    // A device lost later (headphones unplugged, the sound server restarted) is found
+    // when a sound is started, and the default device is opened in its place (tried
+    // again at most twice a second while none can be). Sounds then playing are gone;
+    // the buffers loaded from files are loaded again from them, those loaded from data
+    // come back empty.
     bool init();
     // Autoreleased, initialised engine.
     static CDSoundEngine* create();
@@ -105,6 +112,11 @@ public:
     // neither the engine nor its sound sources act.
     bool anotherContextIsCurrent() const;
 
+    // In place of the sound library's answer to whether an output device (the effects'
+    // or the music's, as an opaque handle) is still connected, for tests; null restores it.
+    using OutputConnectedProbe = bool (*)(void* device);
+    static void setOutputConnectedProbe(OutputConnectedProbe probe);
+
     // For the audio manager: whether any context is current, and switching it.
     static bool hasCurrentContext();
     static void clearCurrentContext();
@@ -118,6 +130,8 @@ private:
         int format = 0;
         int byteSize = 0;
         int sampleRate = 0;
+        // The full path of the file the samples came from; empty for data.
+        std::string filePath;
     };
     struct SourceInfo {
         bool usable = false;
@@ -134,6 +148,11 @@ private:
     };
 
     bool openAL();
+    // Finds a lost output device and puts the default one in its place.
+    void keepOutput();
+    bool reopenOutput();
+    bool loadBufferLocked(int soundId, const void* soundData, int format, int size, int freq,
+                          const std::string& filePath);
     void generateBuffers(int start, int end);
     void generateSources();
     bool setUpSourceGroups(const int* definitions, int total);
@@ -156,6 +175,9 @@ private:
     std::atomic<int> lastErrorCode_{0};
     std::atomic<float> asynchLoadProgress_{0.0f};
     bool getGainWorks_ = false;
+    // The device was found lost and not yet replaced; when a replacement was last tried.
+    bool outputLost_ = false;
+    std::chrono::steady_clock::time_point lastReopenTry_;
     std::atomic<int> sourceTotal_{0};
 
     mutable std::recursive_mutex bufferLoadMutex_;

@@ -54,6 +54,8 @@ public:
     void engineGone() { engine_ = nullptr; }
     int sourceIndex() const { return sourceIndex_; }
     void setSoundIdFromEngine(int soundId) { soundId_ = soundId; }
+    // The engine made its sources again on another output device.
+    void setSourceIdFromEngine(std::uint32_t sourceId) { sourceId_ = sourceId; }
 
 private:
     void recordError();

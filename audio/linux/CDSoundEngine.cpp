@@ -6,8 +6,10 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "CDNotificationCenter.h"
+#include "CDPcmLoader.h"
 #include "CDSoundSource.h"
 #include "OutputDevice.h"
 #include "base/CCArray.h"
@@ -108,6 +110,101 @@ bool CDSoundEngine::openAL() {
     return true;
 }
 
+// A lost device plays nothing, and the library cannot move what it held to another:
+// the default device is opened anew and the engine's sources and buffers made again
+// on it, the buffers of files loaded again from them. Called with the buffer lock held.
+void CDSoundEngine::keepOutput() {
+    // Only while the engine's own context is current: an interrupted session (no
+    // context) gets it back from the audio manager, not from here.
+    if (!functioning_ || context_ == nullptr || alcGetCurrentContext() != asContext(context_)) return;
+    const auto now = std::chrono::steady_clock::now();
+    // A loss is told once: by its first try, or by the try that replaces the device.
+    bool told = false;
+    if (!outputLost_) {
+        if (soundOutputDeviceConnected(asDevice(device_))) return;
+        outputLost_ = true;
+    } else {
+        if (now - lastReopenTry_ < std::chrono::duration<double>(kSoundOutputRetrySeconds)) return;
+        told = true;
+    }
+    lastReopenTry_ = now;
+    if (reopenOutput()) {
+        outputLost_ = false;
+        reportSoundOutputLost(true);
+    } else if (!told) {
+        reportSoundOutputLost(false);
+    }
+}
+
+bool CDSoundEngine::reopenOutput() {
+    ALCdevice* device = reopenSoundOutputDevice();
+    if (device == nullptr) return false;
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    if (context == nullptr) {
+        alcCloseDevice(device);
+        return false;
+    }
+    // What the lost device held goes with it.
+    const int oldTotal = sourceTotal_.load();
+    for (int i = 0; i < oldTotal; ++i) {
+        alSourcei(sources_[i].alSource, AL_BUFFER, 0);
+        alDeleteSources(1, &sources_[i].alSource);
+        sources_[i].attachedBuffer = 0;
+    }
+    for (BufferInfo& b : buffers_) {
+        if (b.alBuffer != 0) alDeleteBuffers(1, &b.alBuffer);
+        b.alBuffer = 0;
+    }
+    alGetError();
+    alcMakeContextCurrent(context);
+    alcDestroyContext(asContext(context_));
+    alcCloseDevice(asDevice(device_));
+    device_ = device;
+    context_ = context;
+
+    std::vector<BufferInfo> previous = buffers_;
+    generateBuffers(0, static_cast<int>(buffers_.size()) - 1);
+    generateSources();
+    const int total = sourceTotal_.load();
+    if (total < oldTotal) {
+        // Fewer sources on this device: the groups shrink to them.
+        std::vector<int> sizes;
+        for (const SourceGroup& g : groups_) sizes.push_back(g.memberCount);
+        std::vector<SourceGroup> kept = groups_;
+        setUpSourceGroups(sizes.data(), static_cast<int>(sizes.size()));
+        for (size_t g = 0; g < groups_.size(); ++g) {
+            groups_[g].silenced = kept[g].silenced;
+            groups_[g].nonInterruptible = kept[g].nonInterruptible;
+        }
+    }
+    // The sound sources callers hold keep their place in the pool, on its new source.
+    for (auto it = soundSources_.begin(); it != soundSources_.end();) {
+        CDSoundSource* source = *it;
+        if (source->sourceIndex() < total) {
+            source->setSourceIdFromEngine(sources_[source->sourceIndex()].alSource);
+            _lockSource(source->sourceIndex(), true);
+            ++it;
+        } else {
+            source->engineGone();
+            it = soundSources_.erase(it);
+        }
+    }
+    alListenerf(AL_GAIN, mute_ ? 0.0f : silentGain_);
+    alGetError();
+
+    for (size_t i = 0; i < previous.size(); ++i) {
+        const BufferInfo& was = previous[i];
+        if (was.state != kCDBufferLoaded || was.filePath.empty()) continue;
+        int size = 0;
+        int format = 0;
+        int rate = 0;
+        void* data = CDLoadPcmForOpenAL(was.filePath.c_str(), &size, &format, &rate);
+        loadBufferLocked(static_cast<int>(i), data, format, size, rate, was.filePath);
+        std::free(data);
+    }
+    return true;
+}
+
 void CDSoundEngine::generateBuffers(int start, int end) {
     alGetError();
     for (int i = start; i <= end; ++i) {
@@ -116,6 +213,7 @@ void CDSoundEngine::generateBuffers(int start, int end) {
         alGenBuffers(1, &name);
         b.alBuffer = name;
         b.pendingData = nullptr;
+        b.filePath.clear();
         b.state = alGetError() == AL_NO_ERROR ? kCDBufferEmpty : kCDBufferFailed;
     }
 }
@@ -211,6 +309,8 @@ void CDSoundEngine::joinLoaders() {
     }
     for (std::thread& t : loaders) t.join();
 }
+
+void CDSoundEngine::setOutputConnectedProbe(OutputConnectedProbe probe) { setSoundOutputConnectedProbe(probe); }
 
 bool CDSoundEngine::hasCurrentContext() { return alcGetCurrentContext() != nullptr; }
 
@@ -345,6 +445,7 @@ void CDSoundEngine::_lockSource(int sourceIndex, bool lock) {
 
 std::uint32_t CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain, bool loop) {
     std::lock_guard<std::recursive_mutex> lock(bufferLoadMutex_);
+    if (enabled_) keepOutput();
     if (!enabled_ || !functioning_ || anotherContextIsCurrent() || !validateBufferIdLocked(soundId) ||
         (validSourceGroup(sourceGroupId) && groups_[static_cast<size_t>(sourceGroupId)].silenced)) {
         return kCDSoundMuted;
@@ -501,6 +602,11 @@ float CDSoundEngine::bufferDurationInSeconds(int soundId) const {
 
 bool CDSoundEngine::loadBufferFromData(int soundId, const void* soundData, int format, int size, int freq) {
     std::lock_guard<std::recursive_mutex> lock(bufferLoadMutex_);
+    return loadBufferLocked(soundId, soundData, format, size, freq, std::string());
+}
+
+bool CDSoundEngine::loadBufferLocked(int soundId, const void* soundData, int format, int size, int freq,
+                                     const std::string& filePath) {
     if (!functioning_ || anotherContextIsCurrent() || soundId < 0 || soundId >= kMaxSoundId) return false;
     if (soundId >= static_cast<int>(buffers_.size())) {
         const int oldTotal = static_cast<int>(buffers_.size());
@@ -530,6 +636,7 @@ bool CDSoundEngine::loadBufferFromData(int soundId, const void* soundData, int f
     loaded.format = format;
     loaded.byteSize = size;
     loaded.sampleRate = freq;
+    loaded.filePath = filePath;
     loaded.state = kCDBufferLoaded;
     return true;
 }
@@ -562,6 +669,7 @@ bool CDSoundEngine::unloadBufferLocked(int soundId) {
     }
     lastErrorCode_.store(error);
     b.pendingData = nullptr;
+    b.filePath.clear();
     b.state = error == AL_NO_ERROR ? kCDBufferEmpty : kCDBufferFailed;
     return error == AL_NO_ERROR;
 }
@@ -569,6 +677,10 @@ bool CDSoundEngine::unloadBufferLocked(int soundId) {
 // Sound sources
 
 CDSoundSource* CDSoundEngine::soundSourceForSound(int soundId, int sourceGroupId) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(bufferLoadMutex_);
+        keepOutput();
+    }
     if (!functioning_ || anotherContextIsCurrent()) return nullptr;
     const int index = getSourceIndexForSourceGroup(sourceGroupId);
     if (index == static_cast<int>(kCDNoSource)) return nullptr;

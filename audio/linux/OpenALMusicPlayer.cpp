@@ -48,43 +48,100 @@ const ThreadContextApi& threadContextApi() {
     return api;
 }
 
-// One device and context shared by all music players, open while any player lives.
+// One device and context shared by all music players, open while any player uses it.
+// A lost device is replaced: a player that finds its own lost takes the new one, and
+// the lost one closes when its last player has left it.
 class MusicOutput {
 public:
+    // The current output, opening one when there is none or the current one was lost;
+    // null when none can be opened (after a loss, tried at most every
+    // kSoundOutputRetrySeconds).
     static ALCcontext* acquire() {
         std::lock_guard<std::mutex> lock(mutex());
         State& s = state();
-        if (s.users == 0) {
-            prepareSoundOutput();
-            if (threadContextApi().set == nullptr) return nullptr;
-            s.device = openSoundOutputDevice();
-            if (s.device == nullptr) return nullptr;
-            s.context = alcCreateContext(s.device, nullptr);
-            if (s.context == nullptr) {
-                alcCloseDevice(s.device);
-                s.device = nullptr;
-                return nullptr;
+        if (!s.outputs.empty() && !s.outputs.back().lost) {
+            Output& current = s.outputs.back();
+            if (soundOutputDeviceConnected(current.device)) {
+                ++current.users;
+                return current.context;
             }
+            current.lost = true;
+            s.replacing = true;
+            s.failureTold = false;
         }
-        ++s.users;
-        return s.context;
+        if (threadContextApi().set == nullptr) return nullptr;
+        const Clock::time_point now = Clock::now();
+        if (s.replacing && s.triedAfterLoss &&
+            now - s.lastTry < std::chrono::duration<double>(kSoundOutputRetrySeconds)) {
+            return nullptr;
+        }
+        s.lastTry = now;
+        s.triedAfterLoss = s.replacing;
+        ALCdevice* device = s.replacing ? reopenSoundOutputDevice() : openSoundOutputDevice();
+        ALCcontext* context = device != nullptr ? alcCreateContext(device, nullptr) : nullptr;
+        if (context == nullptr) {
+            if (device != nullptr) alcCloseDevice(device);
+            if (s.replacing && !s.failureTold) reportSoundOutputLost(false);
+            s.failureTold = s.replacing;
+            return nullptr;
+        }
+        if (s.replacing) reportSoundOutputLost(true);
+        s.replacing = false;
+        s.triedAfterLoss = false;
+        s.outputs.push_back(Output{device, context, 1, false});
+        return context;
     }
 
-    static void release() {
+    static void release(ALCcontext* context) {
         std::lock_guard<std::mutex> lock(mutex());
         State& s = state();
-        if (s.users == 0 || --s.users > 0) return;
-        alcDestroyContext(s.context);
-        alcCloseDevice(s.device);
-        s.context = nullptr;
-        s.device = nullptr;
+        for (auto it = s.outputs.begin(); it != s.outputs.end(); ++it) {
+            if (it->context != context) continue;
+            if (--it->users > 0) return;
+            alcDestroyContext(it->context);
+            alcCloseDevice(it->device);
+            s.outputs.erase(it);
+            return;
+        }
+    }
+
+    // Whether the device of `context` was lost.
+    static bool lost(ALCcontext* context) {
+        std::lock_guard<std::mutex> lock(mutex());
+        for (Output& o : state().outputs) {
+            if (o.context != context) continue;
+            if (!o.lost && !soundOutputDeviceConnected(o.device)) {
+                o.lost = true;
+                state().replacing = true;
+                state().failureTold = false;
+            }
+            return o.lost;
+        }
+        return false;
+    }
+
+    // Whether a lost output has not been replaced yet: a player left without output by
+    // it tries again.
+    static bool awaitingReplacement() {
+        std::lock_guard<std::mutex> lock(mutex());
+        return state().replacing;
     }
 
 private:
-    struct State {
+    using Clock = std::chrono::steady_clock;
+    struct Output {
         ALCdevice* device = nullptr;
         ALCcontext* context = nullptr;
         int users = 0;
+        bool lost = false;
+    };
+    struct State {
+        // The last one is the current; those before it were lost and still have players.
+        std::vector<Output> outputs;
+        bool replacing = false;  // a device was lost and none has replaced it yet
+        bool failureTold = false;
+        bool triedAfterLoss = false;
+        Clock::time_point lastTry;
     };
     static std::mutex& mutex() {
         static std::mutex m;
@@ -129,26 +186,10 @@ public:
             whole_.resize(static_cast<size_t>(std::max<sf_count_t>(0, got) * info_.channels));
             sf_seek(file_, 0, SEEK_SET);
         }
-        context_ = MusicOutput::acquire();
-        if (context_ != nullptr) {
-            ContextScope scope(context_);
-            alGetError();
-            alGenSources(1, &source_);
-            if (alGetError() == AL_NO_ERROR) {
-                alGenBuffers(kStreamBuffers, buffers_);
-                if (alGetError() == AL_NO_ERROR) {
-                    // Music is not placed in space.
-                    alSourcei(source_, AL_SOURCE_RELATIVE, AL_TRUE);
-                    hasOutput_ = true;
-                } else {
-                    alDeleteSources(1, &source_);
-                }
-            }
-            if (!hasOutput_) {
-                MusicOutput::release();
-                context_ = nullptr;
-            }
-        }
+        // Made while a lost device is being replaced, the player takes the new one
+        // when it comes.
+        wantsOutput_ = MusicOutput::awaitingReplacement();
+        attachOutput();
         CDAudioSession::sharedInstance()->addInterruptionListener(this);
         thread_ = std::thread([this] { run(); });
     }
@@ -161,17 +202,7 @@ public:
         }
         wake_.notify_all();
         thread_.join();
-        if (hasOutput_) {
-            {
-                ContextScope scope(context_);
-                alSourceStop(source_);
-                alSourcei(source_, AL_BUFFER, 0);
-                alDeleteSources(1, &source_);
-                alDeleteBuffers(kStreamBuffers, buffers_);
-                alGetError();
-            }
-            MusicOutput::release();
-        }
+        MusicOutput::release(detachOutput());
         sf_close(file_);
     }
 
@@ -187,6 +218,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             if (state_ == State::Playing) return true;
             ContextScope scope(context_);
+            keepOutputLocked();
             if (state_ == State::Stopped) {
                 loopsLeft_ = loops_;
                 restartStreamAt(position_);
@@ -291,6 +323,86 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     enum class State { Stopped, Playing, Paused };
+
+    // Takes the current output and makes the player's source and buffers on it.
+    void attachOutput() {
+        context_ = MusicOutput::acquire();
+        if (context_ == nullptr) return;
+        ContextScope scope(context_);
+        alGetError();
+        alGenSources(1, &source_);
+        if (alGetError() == AL_NO_ERROR) {
+            alGenBuffers(kStreamBuffers, buffers_);
+            if (alGetError() == AL_NO_ERROR) {
+                // Music is not placed in space.
+                alSourcei(source_, AL_SOURCE_RELATIVE, AL_TRUE);
+                alSourcef(source_, AL_GAIN, volume_);
+                alGetError();
+                hasOutput_ = true;
+                wantsOutput_ = false;
+            } else {
+                alDeleteSources(1, &source_);
+            }
+        }
+        if (!hasOutput_) {
+            MusicOutput::release(context_);
+            context_ = nullptr;
+        }
+    }
+
+    // Drops the player's source and buffers; answers the context, which the caller
+    // releases.
+    ALCcontext* detachOutput() {
+        if (!hasOutput_) return nullptr;
+        {
+            ContextScope scope(context_);
+            alSourceStop(source_);
+            alSourcei(source_, AL_BUFFER, 0);
+            alDeleteSources(1, &source_);
+            alDeleteBuffers(kStreamBuffers, buffers_);
+            alGetError();
+        }
+        ALCcontext* context = context_;
+        context_ = nullptr;
+        hasOutput_ = false;
+        queuedStarts_.clear();
+        return context;
+    }
+
+    // When the player's device was lost (or it was left without one by a loss), moves
+    // it to the device that replaces it, going on from where it was; without one yet it
+    // keeps time silently and tries again later. Selects the player's context for the
+    // calling thread. Called with the lock held.
+    void keepOutputLocked() {
+        if (hasOutput_) {
+            if (!MusicOutput::lost(context_)) return;
+            threadContextApi().set(context_);
+            position_ = currentFrameLocked();
+            silentPosition_ = position_;
+            threadContextApi().set(nullptr);
+            // The lost device is let go once the player is on the new one.
+            ALCcontext* lost = detachOutput();
+            wantsOutput_ = true;
+            lastTick_ = Clock::now();
+            lastOutputTry_ = lastTick_;
+            attachOutput();
+            MusicOutput::release(lost);
+        } else {
+            if (!wantsOutput_) return;
+            const Clock::time_point now = Clock::now();
+            if (now - lastOutputTry_ < std::chrono::duration<double>(kSoundOutputRetrySeconds)) return;
+            lastOutputTry_ = now;
+            advanceSilentClock();
+            attachOutput();
+        }
+        if (!hasOutput_) return;
+        threadContextApi().set(context_);
+        if (state_ != State::Stopped) {
+            restartStreamAt(silentPosition_);
+            if (state_ == State::Playing) alSourcePlay(source_);
+            alGetError();
+        }
+    }
 
     // CDAudioSessionDelegate: the system pauses a playing player for an interruption and
     // tells it when the interruption ended; whether to play again is its delegate's choice.
@@ -444,6 +556,7 @@ private:
     }
 
     void service() {
+        keepOutputLocked();
         if (!hasOutput_) {
             advanceSilentClock();
             return;
@@ -473,17 +586,22 @@ private:
     }
 
     void run() {
-        if (context_ != nullptr) threadContextApi().set(context_);
+        ALCcontext* selected = nullptr;
         std::unique_lock<std::mutex> lock(mutex_);
         while (!quit_) {
             if (state_ == State::Playing) {
+                // The player may have moved to another device since.
+                if (selected != context_) {
+                    selected = context_;
+                    threadContextApi().set(selected);
+                }
                 service();
                 wake_.wait_for(lock, kServiceInterval);
             } else {
                 wake_.wait(lock);
             }
         }
-        if (context_ != nullptr) threadContextApi().set(nullptr);
+        if (selected != nullptr) threadContextApi().set(nullptr);
     }
 
     SNDFILE* file_;
@@ -492,6 +610,9 @@ private:
     sf_count_t framesPerBuffer_ = 1;
     ALCcontext* context_ = nullptr;
     bool hasOutput_ = false;
+    // Left without output by a lost device: tries to take the new one.
+    bool wantsOutput_ = false;
+    Clock::time_point lastOutputTry_;
     ALuint source_ = 0;
     ALuint buffers_[kStreamBuffers] = {};
 

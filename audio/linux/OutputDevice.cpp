@@ -3,7 +3,10 @@
 
 #include <dlfcn.h>
 
+#include <AL/alext.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -63,4 +66,51 @@ ALCdevice* openSoundOutputDevice() {
         }
     }
     return device;
+}
+
+ALCdevice* reopenSoundOutputDevice() {
+    prepareSoundOutput();
+    return alcOpenDevice(nullptr);
+}
+
+namespace {
+
+std::atomic<bool (*)(void*)> g_connectedProbe{nullptr};
+
+}  // namespace
+
+bool soundOutputDeviceConnected(ALCdevice* device) {
+    if (device == nullptr) return false;
+    if (bool (*probe)(void*) = g_connectedProbe.load()) return probe(device);
+    if (alcIsExtensionPresent(device, "ALC_EXT_disconnect") != ALC_TRUE) return true;
+    ALCint connected = ALC_TRUE;
+    alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+    return connected != ALC_FALSE;
+}
+
+void setSoundOutputConnectedProbe(bool (*probe)(void* device)) { g_connectedProbe.store(probe); }
+
+void reportSoundOutputLost(bool reopened) {
+    // The effects and the music find a loss within moments of each other (each on its
+    // next check); what comes within this span of a line with the same news is the same loss.
+    constexpr auto kSameLoss = std::chrono::seconds(2);
+    static std::mutex mutex;
+    static std::chrono::steady_clock::time_point last;
+    static int lastNews = -1;
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto now = std::chrono::steady_clock::now();
+    const int news = reopened ? 1 : 0;
+    if (news == lastNews && now - last < kSameLoss) {
+        last = now;
+        return;
+    }
+    last = now;
+    lastNews = news;
+    if (reopened) {
+        std::fprintf(stderr, "audio: the sound output device was lost; sound plays on the default device again\n");
+    } else {
+        std::fprintf(stderr, "audio: the sound output device was lost and no other could be opened; "
+                             "sound is off until one can\n");
+    }
+    std::fflush(stderr);
 }

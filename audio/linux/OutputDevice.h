@@ -15,4 +15,22 @@ void prepareSoundOutput();
 // saying that sound is off.
 ALCdevice* openSoundOutputDevice();
 
+// The default output device in place of a lost one, or null; logs nothing (see
+// reportSoundOutputLost).
+ALCdevice* reopenSoundOutputDevice();
+
+// Whether the device still reaches its output (headphones unplugged, the sound server
+// restarted: ALC_EXT_disconnect). A device that cannot tell counts as connected.
+bool soundOutputDeviceConnected(ALCdevice* device);
+// In place of the library's answer above, for tests; null restores it.
+void setSoundOutputConnectedProbe(bool (*probe)(void* device));
+
+// Logs what became of a lost device: reopened (the default device plays again) or not
+// (none could be opened; tried again later). The effects and the music each find the
+// same loss: one line is written for a loss, whichever finds it first.
+void reportSoundOutputLost(bool reopened);
+
+// How often an owner whose device was lost tries to open another.
+constexpr double kSoundOutputRetrySeconds = 0.5;
+
 #endif

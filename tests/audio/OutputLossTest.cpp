@@ -1,0 +1,179 @@
+// OutputLossTest.cpp: an output device lost while the game runs (headphones unplugged,
+// the sound server restarted): the effects and the music go on on the default device.
+//
+// Each case runs this executable again (the DISABLED_ tests are those children): the
+// sound library reads its configuration once per process, and what is logged is seen
+// from outside.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "AudioTestSupport.h"
+#include "CDAudioManager.h"
+#include "CDAudioSession.h"
+#include "CDBufferManager.h"
+#include "CDConfig.h"
+#include "CDLongAudioSource.h"
+#include "CDSoundEngine.h"
+#include "PlatformAudioEngine.h"
+#include "SimpleAudioEngine.h"
+#include "support/ChildProcess.h"
+
+namespace {
+
+using audiotest::ScratchDir;
+using audiotest::WavSpec;
+
+// Stands in for the sound library's answer: a device is connected until the test loses
+// it; those opened afterwards are connected. Records which devices were asked about on
+// a thread other than the test's (the music's streaming thread).
+struct FakeDevices {
+    std::mutex mutex;
+    std::set<void*> seen;
+    std::set<void*> lost;
+    std::set<void*> askedElsewhere;
+    std::thread::id testThread = std::this_thread::get_id();
+
+    static FakeDevices& instance() {
+        static FakeDevices devices;
+        return devices;
+    }
+    static bool connected(void* device) {
+        FakeDevices& d = instance();
+        std::lock_guard<std::mutex> lock(d.mutex);
+        d.seen.insert(device);
+        if (std::this_thread::get_id() != d.testThread) d.askedElsewhere.insert(device);
+        return d.lost.count(device) == 0;
+    }
+    void loseAll() {
+        std::lock_guard<std::mutex> lock(mutex);
+        lost.insert(seen.begin(), seen.end());
+    }
+    // Whether the music's thread asked about a device opened after the loss.
+    bool musicOnANewDevice() {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (void* device : askedElsewhere) {
+            if (lost.count(device) == 0) return true;
+        }
+        return false;
+    }
+};
+
+int countOf(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+const char* const kReopenedLine = "audio: the sound output device was lost; sound plays on the default device again";
+
+// Was: nothing looked at the device after it was opened. Effects played on the lost
+// device into nowhere, the music streamed on into it, and a change of music kept it:
+// silence until the game was restarted.
+TEST(OutputLoss, ALostDeviceIsReplacedAndEffectsAndMusicGoOn) {
+    const ChildRun run = runCapturingOutput(
+        "/proc/self/exe",
+        {"--gtest_filter=DISABLED_OutputLossChild.LoseTheDevice", "--gtest_also_run_disabled_tests"},
+        {"ALSOFT_DRIVERS=null"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(countOf(run.output, kReopenedLine), 1) << run.output;
+}
+
+TEST(DISABLED_OutputLossChild, LoseTheDevice) {
+    CDAudioSession::sharedInstance()->reset();
+    ScratchDir dir("output-loss");
+    WavSpec effectSpec;
+    effectSpec.frames = 22050 * 2;
+    const std::string effect = dir.write("hit.wav", audiotest::wavFile(effectSpec));
+    const std::string looped = dir.write("hum.wav", audiotest::wavFile(effectSpec));
+    WavSpec songSpec;
+    songSpec.channels = 2;
+    songSpec.frames = 22050 * 20;
+    const std::string song = dir.write("song.wav", audiotest::wavFile(songSpec));
+    const std::string next = dir.write("next.wav", audiotest::wavFile(songSpec));
+
+    FakeDevices& devices = FakeDevices::instance();
+    CDSoundEngine::setOutputConnectedProbe(&FakeDevices::connected);
+    auto* audio = GameAudio::SimpleAudioEngine::sharedEngine();
+    auto* platform = GameAudio::Platform::SimpleAudioEngine::sharedEngine();
+    CDSoundEngine* engine = platform->soundEngine();
+    ASSERT_TRUE(engine->functioning());
+    audio->preloadEffect(effect.c_str());
+    audio->setEffectsVolume(0.5f);
+    ASSERT_NE(audio->playEffect(looped.c_str(), true), kCDSoundMuted);
+    audio->playBackgroundMusic(song.c_str(), true);
+    CDMusicPlayer* player = platform->audioManager()->backgroundMusic()->audioSourcePlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(audiotest::waitFor([&] { return player->currentTime() > 0.5; }));
+    void* const lostContext = engine->openALContext();
+
+    devices.loseAll();
+    const double lostAt = player->currentTime();
+
+    // The next effect started finds the loss: it plays, on another device, and so does
+    // an effect loaded before the loss, at the volume the effects had.
+    const unsigned int played = audio->playEffect(effect.c_str());
+    ASSERT_NE(played, kCDSoundMuted);
+    ASSERT_NE(played, kCDNoSource);
+    EXPECT_NE(engine->openALContext(), lostContext);
+    EXPECT_EQ(engine->sourceState(played), kCDSourceStatePlaying);
+    EXPECT_TRUE(engine->validateBufferId(platform->bufferManager()->bufferForFile(effect, false)));
+    EXPECT_FLOAT_EQ(audio->getEffectsVolume(), 0.5f);
+    for (int i = 0; i < 40; ++i) {
+        const unsigned int another = audio->playEffect(i % 2 == 0 ? effect.c_str() : looped.c_str());
+        EXPECT_NE(another, kCDSoundMuted) << i;
+        audio->stopEffect(another);
+    }
+
+    // The music moves to a device of its own, going on from about where it was rather
+    // than from its start, and keeps playing.
+    EXPECT_TRUE(audiotest::waitFor([&] { return devices.musicOnANewDevice(); }));
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    EXPECT_GE(player->currentTime(), lostAt - 0.5);
+
+    // A change of music plays on too.
+    audio->playBackgroundMusic(next.c_str(), false);
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    CDMusicPlayer* nextPlayer = platform->audioManager()->backgroundMusic()->audioSourcePlayer();
+    ASSERT_NE(nextPlayer, nullptr);
+    EXPECT_TRUE(audiotest::waitFor([&] { return nextPlayer->currentTime() > 0.2; }));
+
+    GameAudio::Platform::SimpleAudioEngine::end();
+    CDSoundEngine::setOutputConnectedProbe(nullptr);
+}
+
+// The library's own answer: a device whose output cannot be written is disconnected by
+// the library, and a sound started afterwards finds it so.
+TEST(OutputLoss, TheLibrarysDisconnectIsNoticed) {
+    ScratchDir dir("output-disconnect");
+    const std::string config = dir.file("alsoft.conf");
+    std::ofstream(config) << "[wave]\nfile = /dev/full\n";
+    const ChildRun run = runCapturingOutput(
+        "/proc/self/exe",
+        {"--gtest_filter=DISABLED_OutputLossChild.WriteToAFullDevice", "--gtest_also_run_disabled_tests"},
+        {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + config});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_GE(countOf(run.output, kReopenedLine), 1) << run.output;
+}
+
+TEST(DISABLED_OutputLossChild, WriteToAFullDevice) {
+    auto* engine = new CDSoundEngine();
+    engine->init();
+    ASSERT_TRUE(engine->functioning());
+    const auto tone = audiotest::sineTone(2205, 1, 22050, 440.0, 1000.0);
+    ASSERT_TRUE(engine->loadBufferFromData(0, tone.data(), kCDFormatMono16, static_cast<int>(tone.size() * 2), 22050));
+    void* const first = engine->openALContext();
+    EXPECT_TRUE(audiotest::waitFor([&] {
+        engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return engine->openALContext() != first;
+    }));
+    engine->release();
+}
+
+}  // namespace
