@@ -1,0 +1,134 @@
+// AudioScriptAttackTest.cpp: the audio facade driven as a careless or hostile script
+// would drive it: many calls in one frame, calls that undo each other, music changed
+// from inside its own end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AudioTestSupport.h"
+#include "CDAudioManager.h"
+#include "CDAudioSession.h"
+#include "CDConfig.h"
+#include "CDLongAudioSource.h"
+#include "CDSoundEngine.h"
+#include "PlatformAudioEngine.h"
+#include "SimpleAudioEngine.h"
+
+namespace {
+
+using audiotest::ScratchDir;
+using audiotest::WavSpec;
+using GameAudio::SimpleAudioEngine;
+
+std::vector<unsigned char> tone(double seconds, int channels = 1) {
+    WavSpec spec;
+    spec.channels = channels;
+    spec.frames = static_cast<int>(spec.sampleRate * seconds);
+    return audiotest::wavFile(spec);
+}
+
+class ScriptAttack : public testing::Test {
+protected:
+    void SetUp() override {
+        CDAudioSession::sharedInstance()->reset();
+        audio_ = SimpleAudioEngine::sharedEngine();
+    }
+    void TearDown() override {
+        GameAudio::Platform::SimpleAudioEngine::end();
+        CDAudioSession::sharedInstance()->reset();
+    }
+    static GameAudio::Platform::SimpleAudioEngine* platform() {
+        return GameAudio::Platform::SimpleAudioEngine::sharedEngine();
+    }
+    static CDSoundEngine* engine() { return platform()->soundEngine(); }
+
+    ScratchDir dir_{"script-attack"};
+    SimpleAudioEngine* audio_ = nullptr;
+};
+
+// Every effect started gets a source and every later one plays.
+TEST_F(ScriptAttack, EffectsStartedAndStoppedThousandsOfTimesInAFrame) {
+    const std::string hit = dir_.write("hit.wav", tone(1.0));
+    const std::string other = dir_.write("other.wav", tone(0.5, 2));
+    for (int i = 0; i < 5000; ++i) {
+        const unsigned int id = audio_->playEffect(i % 3 == 0 ? other.c_str() : hit.c_str(), i % 2 == 0);
+        ASSERT_NE(id, kCDSoundMuted) << i;
+        ASSERT_NE(id, kCDNoSource) << i;
+        audio_->stopEffect(id);
+        if (i % 7 == 0) audio_->pauseEffect(id);
+        if (i % 11 == 0) audio_->resumeEffect(id);
+    }
+    const unsigned int last = audio_->playEffect(hit.c_str());
+    EXPECT_EQ(engine()->sourceState(last), kCDSourceStatePlaying);
+}
+
+// Unloading stops what plays the file; loading it again lets it play.
+TEST_F(ScriptAttack, PreloadAndUnloadOfTheSameFileWhileItPlays) {
+    const std::string hit = dir_.write("hit.wav", tone(1.0));
+    for (int i = 0; i < 500; ++i) {
+        const unsigned int id = audio_->playEffect(hit.c_str(), true);
+        ASSERT_NE(id, kCDSoundMuted) << i;
+        audio_->preloadEffect(hit.c_str());
+        audio_->unloadEffect(hit.c_str());
+        EXPECT_NE(engine()->sourceState(id), kCDSourceStatePlaying) << i;
+        audio_->preloadEffect(hit.c_str());
+        audio_->unloadEffect(hit.c_str());
+        audio_->preloadEffect(hit.c_str());
+    }
+    const unsigned int id = audio_->playEffect(hit.c_str());
+    EXPECT_EQ(engine()->sourceState(id), kCDSourceStatePlaying);
+}
+
+// A game's listener for the end of the music goes on with other music; what it does
+// there runs inside the ending player's report, which the player it replaces must
+// outlive.
+class NextMusic : public CCObject {
+public:
+    void ended() {
+        if (calls < static_cast<int>(steps.size())) steps[static_cast<size_t>(calls)]();
+        ++calls;
+    }
+    std::vector<std::function<void()>> steps;
+    int calls = 0;
+};
+
+TEST_F(ScriptAttack, MusicSwitchedInsideTheFinishedHandler) {
+    const std::string a = dir_.write("a.wav", tone(0.05, 2));
+    const std::string b = dir_.write("b.wav", tone(0.05, 1));
+    const std::string folder = dir_.file("folder.wav");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    NextMusic listener;
+    listener.steps = {
+        [&] { audio_->playBackgroundMusic(b.c_str(), false); },
+        [&] { audio_->playBackgroundMusic(b.c_str(), false); },  // the same file again
+        [&] {
+            audio_->playBackgroundMusic(a.c_str(), false);
+            audio_->stopBackgroundMusic();
+            audio_->playBackgroundMusic(b.c_str(), false);
+        },
+        [&] {
+            audio_->playBackgroundMusic(folder.c_str(), false);  // no player at all
+            audio_->playBackgroundMusic(a.c_str(), false);
+        },
+        [&] {
+            audio_->preloadBackgroundMusic(b.c_str());
+            audio_->playBackgroundMusic(b.c_str(), false);
+            audio_->rewindBackgroundMusic();
+        },
+        [&] { audio_->playBackgroundMusic(a.c_str(), false); },
+    };
+    platform()->audioManager()->setBackgroundMusicCompletionListener(&listener,
+                                                                     static_cast<SEL_CallFunc>(&NextMusic::ended));
+    audio_->playBackgroundMusic(a.c_str(), false);
+    EXPECT_TRUE(audiotest::waitFor([&] {
+        audio_->isBackgroundMusicPlaying();  // delivers the end
+        return listener.calls > static_cast<int>(listener.steps.size());
+    }));
+    platform()->audioManager()->setBackgroundMusicCompletionListener(nullptr, nullptr);
+}
+
+}  // namespace
