@@ -180,12 +180,7 @@ public:
         // A file shorter than a stream buffer is kept whole and looped from memory:
         // going round it through the sound-file library costs a seek and reads each
         // time, which for a file of a frame or two is for every frame played.
-        if (info_.frames > 0 && info_.frames < framesPerBuffer_) {
-            whole_.resize(static_cast<size_t>(info_.frames * info_.channels));
-            const sf_count_t got = sf_readf_short(file_, whole_.data(), info_.frames);
-            whole_.resize(static_cast<size_t>(std::max<sf_count_t>(0, got) * info_.channels));
-            sf_seek(file_, 0, SEEK_SET);
-        }
+        if (info_.frames > 0 && info_.frames < framesPerBuffer_) keepWhole(info_.frames);
         // Made while a lost device is being replaced, the player takes the new one
         // when it comes.
         wantsOutput_ = MusicOutput::awaitingReplacement();
@@ -477,6 +472,13 @@ private:
                 continue;
             }
             // End of file (or a read error, which ends it too).
+            // Before the length its header gave, and within a stream buffer, the file
+            // was cut on disk while it played: from there on it too is looped from
+            // memory.
+            if (whole_.empty() && decodeFrame_ > 0 && decodeFrame_ < framesPerBuffer_ &&
+                decodeFrame_ < info_.frames) {
+                keepWhole(decodeFrame_);
+            }
             if (loopsLeft_ == 0 || info_.frames == 0 || decodeFrame_ == 0) {
                 endOfStream_ = true;
                 break;
@@ -518,6 +520,16 @@ private:
             decodeFrame_ = 0;
         }
         return filled - start;
+    }
+
+    // Reads the file's first `frames` frames (or as many as it has) into whole_, and
+    // goes back to its start.
+    void keepWhole(sf_count_t frames) {
+        sf_seek(file_, 0, SEEK_SET);
+        whole_.resize(static_cast<size_t>(frames * info_.channels));
+        const sf_count_t got = sf_readf_short(file_, whole_.data(), frames);
+        whole_.resize(static_cast<size_t>(std::max<sf_count_t>(0, got) * info_.channels));
+        sf_seek(file_, 0, SEEK_SET);
     }
 
     // Up to `frames` frames of the file from decodeFrame_ on; 0 at its end.

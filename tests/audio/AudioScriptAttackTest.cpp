@@ -1,7 +1,9 @@
 // AudioScriptAttackTest.cpp: the audio facade driven as a careless or hostile script
 // would drive it: many calls in one frame, calls that undo each other, music changed
-// from inside its own end.
+// from inside its own end, files changed under a playing sound.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "CDAudioSession.h"
 #include "CDConfig.h"
 #include "CDLongAudioSource.h"
+#include "CDMusicPlayer.h"
 #include "CDSoundEngine.h"
 #include "PlatformAudioEngine.h"
 #include "SimpleAudioEngine.h"
@@ -81,6 +84,31 @@ TEST_F(ScriptAttack, PreloadAndUnloadOfTheSameFileWhileItPlays) {
     }
     const unsigned int id = audio_->playEffect(hit.c_str());
     EXPECT_EQ(engine()->sourceState(id), kCDSourceStatePlaying);
+}
+
+// A music file cut short on disk while it plays (an update writing it anew in place):
+// a pass over what is left took a seek and a read of the file, and of a frame or two
+// left, one for every frame played: each rewind froze the caller for seconds, and the
+// streaming thread, holding the player, froze every later call on the music.
+TEST_F(ScriptAttack, MusicCutToAFrameOnDiskWhileItPlaysFreezesNothing) {
+    WavSpec spec;
+    spec.channels = 2;
+    spec.sampleRate = kCDMaxSampleRate;
+    spec.frames = kCDMaxSampleRate * 2;
+    const std::string song = dir_.write("song.wav", audiotest::wavFile(spec));
+    audio_->playBackgroundMusic(song.c_str(), true);
+    CDMusicPlayer* player = platform()->audioManager()->backgroundMusic()->audioSourcePlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(audiotest::waitFor([&] { return player->currentTime() > 0.1; }));
+    // The header and one frame.
+    ASSERT_EQ(truncate(song.c_str(), 44 + 4), 0);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; ++i) {
+        audio_->rewindBackgroundMusic();
+        EXPECT_TRUE(audio_->isBackgroundMusicPlaying());
+    }
+    audio_->stopBackgroundMusic();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0);
 }
 
 // A game's listener for the end of the music goes on with other music; what it does
