@@ -178,6 +178,8 @@ private:
     // The device was found lost and not yet replaced; when a replacement was last tried.
     bool outputLost_ = false;
     std::chrono::steady_clock::time_point lastReopenTry_;
+    // The losses of output devices told when the engine's device was opened.
+    int outputOpenedAt_ = 0;
     std::atomic<int> sourceTotal_{0};
 
     mutable std::recursive_mutex bufferLoadMutex_;

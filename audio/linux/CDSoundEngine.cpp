@@ -103,6 +103,7 @@ bool CDSoundEngine::openAL() {
     }
     device_ = device;
     context_ = context;
+    outputOpenedAt_ = soundOutputLossesTold();
     alcMakeContextCurrent(context);
     generateBuffers(0, static_cast<int>(buffers_.size()) - 1);
     generateSources();
@@ -118,22 +119,18 @@ void CDSoundEngine::keepOutput() {
     // context) gets it back from the audio manager, not from here.
     if (!functioning_ || context_ == nullptr || alcGetCurrentContext() != asContext(context_)) return;
     const auto now = std::chrono::steady_clock::now();
-    // A loss is told once: by its first try, or by the try that replaces the device.
-    bool told = false;
     if (!outputLost_) {
         if (soundOutputDeviceConnected(asDevice(device_))) return;
         outputLost_ = true;
-    } else {
-        if (now - lastReopenTry_ < std::chrono::duration<double>(kSoundOutputRetrySeconds)) return;
-        told = true;
     }
+    // Also a device lost again just after it was opened is not opened again at once.
+    if (now - lastReopenTry_ < std::chrono::duration<double>(kSoundOutputRetrySeconds)) return;
     lastReopenTry_ = now;
-    if (reopenOutput()) {
-        outputLost_ = false;
-        reportSoundOutputLost(true);
-    } else if (!told) {
-        reportSoundOutputLost(false);
-    }
+    const bool reopened = reopenOutput();
+    reportSoundOutputLost(outputOpenedAt_, reopened);
+    if (!reopened) return;
+    outputLost_ = false;
+    outputOpenedAt_ = soundOutputLossesTold();
 }
 
 bool CDSoundEngine::reopenOutput() {

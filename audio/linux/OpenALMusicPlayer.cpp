@@ -67,28 +67,25 @@ public:
             }
             current.lost = true;
             s.replacing = true;
-            s.failureTold = false;
+            s.lostOpenedAt = current.openedAt;
         }
         if (threadContextApi().set == nullptr) return nullptr;
         const Clock::time_point now = Clock::now();
-        if (s.replacing && s.triedAfterLoss &&
-            now - s.lastTry < std::chrono::duration<double>(kSoundOutputRetrySeconds)) {
+        // Also a device lost again just after it was opened is not opened again at once.
+        if (s.replacing && now - s.lastTry < std::chrono::duration<double>(kSoundOutputRetrySeconds)) {
             return nullptr;
         }
         s.lastTry = now;
-        s.triedAfterLoss = s.replacing;
         ALCdevice* device = s.replacing ? reopenSoundOutputDevice() : openSoundOutputDevice();
         ALCcontext* context = device != nullptr ? alcCreateContext(device, nullptr) : nullptr;
         if (context == nullptr) {
             if (device != nullptr) alcCloseDevice(device);
-            if (s.replacing && !s.failureTold) reportSoundOutputLost(false);
-            s.failureTold = s.replacing;
+            if (s.replacing) reportSoundOutputLost(s.lostOpenedAt, false);
             return nullptr;
         }
-        if (s.replacing) reportSoundOutputLost(true);
+        if (s.replacing) reportSoundOutputLost(s.lostOpenedAt, true);
         s.replacing = false;
-        s.triedAfterLoss = false;
-        s.outputs.push_back(Output{device, context, 1, false});
+        s.outputs.push_back(Output{device, context, 1, false, soundOutputLossesTold()});
         return context;
     }
 
@@ -113,7 +110,7 @@ public:
             if (!o.lost && !soundOutputDeviceConnected(o.device)) {
                 o.lost = true;
                 state().replacing = true;
-                state().failureTold = false;
+                state().lostOpenedAt = o.openedAt;
             }
             return o.lost;
         }
@@ -134,13 +131,13 @@ private:
         ALCcontext* context = nullptr;
         int users = 0;
         bool lost = false;
+        int openedAt = 0;  // the losses told when it was opened
     };
     struct State {
         // The last one is the current; those before it were lost and still have players.
         std::vector<Output> outputs;
         bool replacing = false;  // a device was lost and none has replaced it yet
-        bool failureTold = false;
-        bool triedAfterLoss = false;
+        int lostOpenedAt = 0;  // of the device lost
         Clock::time_point lastTry;
     };
     static std::mutex& mutex() {

@@ -6,7 +6,6 @@
 #include <AL/alext.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -90,22 +89,30 @@ bool soundOutputDeviceConnected(ALCdevice* device) {
 
 void setSoundOutputConnectedProbe(bool (*probe)(void* device)) { g_connectedProbe.store(probe); }
 
-void reportSoundOutputLost(bool reopened) {
-    // The effects and the music find a loss within moments of each other (each on its
-    // next check); what comes within this span of a line with the same news is the same loss.
-    constexpr auto kSameLoss = std::chrono::seconds(2);
-    static std::mutex mutex;
-    static std::chrono::steady_clock::time_point last;
-    static int lastNews = -1;
-    std::lock_guard<std::mutex> lock(mutex);
-    const auto now = std::chrono::steady_clock::now();
-    const int news = reopened ? 1 : 0;
-    if (news == lastNews && now - last < kSameLoss) {
-        last = now;
+namespace {
+
+std::mutex g_lossMutex;
+int g_lossesTold = 0;
+bool g_reopenTold = false;  // for the last loss told
+
+}  // namespace
+
+int soundOutputLossesTold() {
+    std::lock_guard<std::mutex> lock(g_lossMutex);
+    return g_lossesTold;
+}
+
+void reportSoundOutputLost(int lossesTold, bool reopened) {
+    std::lock_guard<std::mutex> lock(g_lossMutex);
+    if (lossesTold >= g_lossesTold) {
+        // Opened after every loss told so far: a new one.
+        ++g_lossesTold;
+        g_reopenTold = reopened;
+    } else if (reopened && !g_reopenTold && lossesTold == g_lossesTold - 1) {
+        g_reopenTold = true;
+    } else {
         return;
     }
-    last = now;
-    lastNews = news;
     if (reopened) {
         std::fprintf(stderr, "audio: the sound output device was lost; sound plays on the default device again\n");
     } else {

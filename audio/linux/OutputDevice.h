@@ -25,10 +25,14 @@ bool soundOutputDeviceConnected(ALCdevice* device);
 // In place of the library's answer above, for tests; null restores it.
 void setSoundOutputConnectedProbe(bool (*probe)(void* device));
 
-// Logs what became of a lost device: reopened (the default device plays again) or not
-// (none could be opened; tried again later). The effects and the music each find the
-// same loss: one line is written for a loss, whichever finds it first.
-void reportSoundOutputLost(bool reopened);
+// The losses told so far. An owner notes it when it opens its device and gives it to
+// reportSoundOutputLost when it finds that device lost.
+int soundOutputLossesTold();
+// Logs what became of a lost device, opened when `lossesTold` losses had been told:
+// reopened (the default device plays again) or not (none could be opened; tried again
+// later). The effects and the music each find the same loss, maybe far apart: it is
+// told once, and once more when a device comes after a failure was told.
+void reportSoundOutputLost(int lossesTold, bool reopened);
 
 // How often an owner whose device was lost tries to open another.
 constexpr double kSoundOutputRetrySeconds = 0.5;

@@ -115,6 +115,16 @@ TEST(DISABLED_OutputLossChild, LoseTheDevice) {
     devices.loseAll();
     const double lostAt = player->currentTime();
 
+    // The music moves to a device of its own, going on from about where it was rather
+    // than from its start, and keeps playing.
+    EXPECT_TRUE(audiotest::waitFor([&] { return devices.musicOnANewDevice(); }));
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    EXPECT_GE(player->currentTime(), lostAt - 0.5);
+
+    // The effects find the same loss only when one is started, maybe long after: it is
+    // not told again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
     // The next effect started finds the loss: it plays, on another device, and so does
     // an effect loaded before the loss, at the volume the effects had.
     const unsigned int played = audio->playEffect(effect.c_str());
@@ -129,12 +139,6 @@ TEST(DISABLED_OutputLossChild, LoseTheDevice) {
         EXPECT_NE(another, kCDSoundMuted) << i;
         audio->stopEffect(another);
     }
-
-    // The music moves to a device of its own, going on from about where it was rather
-    // than from its start, and keeps playing.
-    EXPECT_TRUE(audiotest::waitFor([&] { return devices.musicOnANewDevice(); }));
-    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
-    EXPECT_GE(player->currentTime(), lostAt - 0.5);
 
     // A change of music plays on too.
     audio->playBackgroundMusic(next.c_str(), false);
