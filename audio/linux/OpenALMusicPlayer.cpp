@@ -607,6 +607,12 @@ private:
                 service();
                 wake_.wait_for(lock, kServiceInterval);
             } else {
+                // Holds no context while it waits: play may move the player to
+                // another device meanwhile, and the one it leaves may then go.
+                if (selected != nullptr) {
+                    selected = nullptr;
+                    threadContextApi().set(nullptr);
+                }
                 wake_.wait(lock);
             }
         }
