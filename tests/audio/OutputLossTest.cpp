@@ -110,6 +110,15 @@ TEST(DISABLED_OutputLossChild, LoseTheDevice) {
     CDMusicPlayer* player = platform->audioManager()->backgroundMusic()->audioSourcePlayer();
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(audiotest::waitFor([&] { return player->currentTime() > 0.5; }));
+    // The other music channel, paused when the device goes: it shares the music's
+    // output, and finds the loss only when it plays again.
+    CDLongAudioSource* paused = platform->audioManager()->audioSourceLoad(next, 1);
+    paused->play();
+    CDMusicPlayer* pausedPlayer = paused->audioSourcePlayer();
+    ASSERT_NE(pausedPlayer, nullptr);
+    ASSERT_TRUE(audiotest::waitFor([&] { return pausedPlayer->currentTime() > 0.3; }));
+    paused->pause();
+    const double pausedAt = pausedPlayer->currentTime();
     void* const lostContext = engine->openALContext();
 
     devices.loseAll();
@@ -139,6 +148,13 @@ TEST(DISABLED_OutputLossChild, LoseTheDevice) {
         EXPECT_NE(another, kCDSoundMuted) << i;
         audio->stopEffect(another);
     }
+
+    // The paused channel plays on from where it was, on the new device.
+    paused->resume();
+    EXPECT_TRUE(paused->isPlaying());
+    EXPECT_GE(pausedPlayer->currentTime(), pausedAt - 0.05);
+    EXPECT_TRUE(audiotest::waitFor([&] { return pausedPlayer->currentTime() > pausedAt + 0.3; }));
+    paused->stop();
 
     // A change of music plays on too.
     audio->playBackgroundMusic(next.c_str(), false);
