@@ -85,10 +85,17 @@ CCGLProgram::CCGLProgram()
 
 CCGLProgram::~CCGLProgram() {
     CCGLContextObjects<CCGLProgram>::remove(this);
-    if (m_uProgramContext != ccGLContextSerial()) return;
-    if (m_uVertShader) glDeleteShader(m_uVertShader);
-    if (m_uFragShader) glDeleteShader(m_uFragShader);
-    if (m_uProgram) ccGLDeleteProgram(m_uProgram);
+    deleteObjects();
+}
+
+void CCGLProgram::deleteObjects() {
+    // Names made in a context that closed may be another object's now.
+    if (m_uProgramContext == ccGLContextSerial()) {
+        if (m_uVertShader) glDeleteShader(m_uVertShader);
+        if (m_uFragShader) glDeleteShader(m_uFragShader);
+        if (m_uProgram) ccGLDeleteProgram(m_uProgram);
+    }
+    m_uProgram = m_uVertShader = m_uFragShader = 0;
 }
 
 bool CCGLProgram::initWithVertexShaderByteArray(const GLchar* vShaderByteArray,
@@ -104,6 +111,12 @@ bool CCGLProgram::initWithVertexShaderByteArray(const GLchar* vShaderByteArray,
     fShaderByteArray = m_bHasFragmentSource ? m_fragmentSource.c_str() : nullptr;
     m_attributes.clear();
     m_bLinked = m_bUniformsUpdated = false;
+
+    // A program made before is let go of, with the shaders it has not linked
+    // yet and its uniform locations: the new one starts as a fresh program.
+    deleteObjects();
+    m_bUsesTime = false;
+    for (GLint& location : m_uUniforms) location = -1;
 
     m_uProgram = glCreateProgram();
     m_uProgramContext = ccGLContextSerial();

@@ -122,6 +122,9 @@ public:
 
 private:
     bool compileShader(GLuint* shader, GLenum type, const GLchar* source);
+    // Deletes the program and shader objects this one holds (those of the
+    // current context only) and forgets their names.
+    void deleteObjects();
     // In a context made after the one the program was made in, the program is
     // built again from its sources, attributes and uniform values (its old
     // names are never handed to GL).
