@@ -314,6 +314,26 @@ private:
     std::map<std::pair<dev_t, ino_t>, const InputEvent*> m_byFile;
 };
 
+// The checks of the run under way: a script that ends the process itself (os.exit)
+// leaves main in the middle of the run, and its checks would go unjudged, the exit
+// status being the script's own (0 for a plain os.exit()).
+InputExpectations* s_runChecks = nullptr;
+
+// At exit during the run: the checks are judged as those of a run that ended early,
+// whose frames after the last one drawn never were; a failure ends the process with
+// the status of failed checks instead of the script's.
+void judgeChecksAtExit() {
+    InputExpectations* checks = s_runChecks;
+    s_runChecks = nullptr;
+    if (checks == nullptr || checks->finished()) return;
+    const long drawn = checks->framesDrawn();
+    const std::string when = drawn > 0 ? "after frame " + std::to_string(drawn) : "before the first frame";
+    std::fprintf(stderr, "engine: the run was ended by exit() (a script's os.exit, say) %s\n", when.c_str());
+    if (checks->finish(checks->framesDrawn())) return;
+    std::fflush(nullptr);
+    std::_Exit(CCApplication::kExpectationsFailed);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -630,7 +650,11 @@ int main(int argc, char** argv) {
             });
         }
         if (status == 0) {
+            s_runChecks = expectations.get();
+            static const bool judgedAtExit = std::atexit(judgeChecksAtExit) == 0;
+            (void)judgedAtExit;
             status = runApplication(options);
+            s_runChecks = nullptr;
             // Nobody watches a headless run: its status is how a failed start shows.
             // It comes before failed expectations: those of a game that did not start say little.
             const bool checked = status == 0 || status == CCApplication::kExpectationsFailed;

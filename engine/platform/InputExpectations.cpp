@@ -142,6 +142,7 @@ void InputExpectations::afterFrame(long frame) {
     // What is logged from now on (the window's input, then the next frame's) counts
     // for the next frame.
     m_playing = frame + 1;
+    m_drawn = frame;
 }
 
 void InputExpectations::judgeLog(Expectation& expectation) {
@@ -170,6 +171,7 @@ void InputExpectations::judgeLog(Expectation& expectation) {
 
 bool InputExpectations::finish(long framesDrawn) {
     stopWatching();
+    m_finished = true;
     size_t failed = 0;
     for (const auto& expectation : m_expectations) {
         const InputEvent& line = expectation->line;

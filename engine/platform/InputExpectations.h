@@ -40,6 +40,10 @@ public:
     // never drawn fails; logs each failure ("engine: FILE:LINE: ...") and a count.
     // False when one failed. The log is not watched any more.
     bool finish(long framesDrawn);
+    // Whether finish has run.
+    bool finished() const { return m_finished; }
+    // The frames drawn so far: the last one afterFrame was told of (0 before the first).
+    long framesDrawn() const { return m_drawn; }
 
     // Why the frame (rgba rows, bottom row first) does not match the reference
     // file, within tolerance: empty when it does. Writes FILE.diff.png when it does not;
@@ -70,6 +74,8 @@ private:
     std::string m_name;
     bool m_updateReferences;
     bool m_watching = false;
+    bool m_finished = false;
+    long m_drawn = 0;
     // Shared with the view's inspectors, which may be told after the run (or never).
     std::vector<std::shared_ptr<Expectation>> m_expectations;
     // Guards what the log observer writes: lines may be logged by any thread.

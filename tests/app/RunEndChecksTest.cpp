@@ -1,0 +1,105 @@
+// RunEndChecksTest.cpp: a headless run whose game ends the process itself, as a CI job
+// runs it: the checks of its input file are judged all the same, and the exit status
+// says whether they held.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RunEndChecksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/run-end-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        fs::create_directories(dir / "game/script");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // Runs the game headless for 20 frames with the input; a run that waits for ever
+    // is stopped after a minute.
+    ChildRun runGame(const std::string& input) {
+        const std::string inputPath = (dir / "play.input").string();
+        std::ofstream(inputPath) << input;
+        // The process ends before the engine frees what it holds: no leak of the engine's.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::vector<std::string> env = {std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                                              ":detect_leaks=0"};
+        return runCapturingOutput("/usr/bin/timeout",
+                                  {"60", GAME_EXECUTABLE, (dir / "game").string(), "--headless", "--size", "16x16",
+                                   "--frames", "20", "--input", inputPath},
+                                  env);
+    }
+
+    fs::path dir;
+};
+
+// A game that calls os.exit (a quit button, a script's own end) while the run's checks
+// are not all judged: those whose frame was never drawn fail, as when the game ends
+// the director early, and the status is that of failed checks whatever code the
+// script gave; checks all judged before the exit leave the script's status. A plain
+// os.exit() exited 0 with the checks never judged.
+TEST_F(RunEndChecksTest, AScriptsExitStillJudgesTheChecks) {
+    std::ofstream(dir / "game/script/Main.lua") << R"(
+        CCLuaLog("ready")
+        local exitAt = tonumber(os.getenv("EXIT_AT"))
+        local code = tonumber(os.getenv("EXIT_CODE"))
+        if exitAt == 0 then os.exit(code) end
+        CCDirector:sharedDirector():runWithScene(CCScene:create())
+        local frames = 0
+        CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()
+            frames = frames + 1
+            if frames == exitAt then os.exit(code) end
+        end, 0, false)
+    )";
+    const struct {
+        const char* what;
+        int exitAt;  // the scheduled call that exits, made in frame exitAt + 1 (0: Main.lua itself)
+        int code;
+        std::string input;
+        int status;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"a log check after the exit", 3, 0, "10 expect log never logged\n", 4,
+         {"the run was ended by exit() (a script's os.exit, say) after frame 3",
+          "play.input:1: failed: 10 expect log never logged: frame 10 was never drawn (the run ended after frame 3)",
+          "1 of the 1 expectations"}},
+        {"a screenshot check after the exit", 3, 0, "1 expect log ready\n9 expect screenshot ref.png\n", 4,
+         {"play.input:2: failed: 9 expect screenshot ref.png: frame 9 was never drawn", "1 of the 2 expectations"}},
+        {"an exit before the first frame", 0, 0, "1 expect no error\n", 4,
+         {"the run was ended by exit() (a script's os.exit, say) before the first frame",
+          "play.input:1: failed: 1 expect no error: frame 1 was never drawn (the run ended after frame 0)"}},
+        {"a code of the script's own", 3, 7, "5 expect no log never logged\n", 4,
+         {"play.input:1: failed: 5 expect no log never logged: frame 5 was never drawn"}},
+        {"every check judged before the exit", 5, 0, "1 expect log ready\n2 expect no error\n", 0, {}},
+        {"every check judged, a code of the script's own", 5, 7, "1 expect log ready\n", 7, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setenv("EXIT_AT", std::to_string(c.exitAt).c_str(), 1);
+        setenv("EXIT_CODE", std::to_string(c.code).c_str(), 1);
+        const ChildRun run = runGame(c.input);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        for (const std::string& said : c.said) EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+        if (c.status == 0) {
+            EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output;
+        }
+    }
+    unsetenv("EXIT_AT");
+    unsetenv("EXIT_CODE");
+}
+
+}  // namespace
