@@ -86,6 +86,10 @@ fi
 
 stage="$(mktemp -d "${TMPDIR:-/tmp}/package-$id-XXXXXX")"
 trap 'rm -rf "$stage"' EXIT
+# A folder made in a set-group-ID one (a team's shared temporary folder) is one too, and
+# so is every folder made in it: dpkg-deb refuses such a control folder, and the
+# package's folders would be installed so.
+chmod g-s "$stage"
 # debian/ID/ is where dpkg-shlibdeps expects a package's files.
 root="$stage/debian/$id"
 lib="usr/lib/games/$id"
@@ -122,7 +126,9 @@ if [ -n "$broken" ]; then
   exit 2
 fi
 tar -C "$game_dir" --exclude-vcs --dereference -cf - . | tar -C "$root/$data" --no-same-owner -xf -
-find "$root/$data" -type d -exec chmod 0755 {} +
+# (00755: chmod keeps a folder's set-group-ID bit, which a shared folder's have, unless
+# told otherwise.)
+find "$root/$data" -type d -exec chmod 00755 {} +
 find "$root/$data" -type f -exec chmod 0644 {} +
 
 strip --strip-unneeded --remove-section=.comment --remove-section=.note -o "$root/$lib/game" "$client"
