@@ -298,8 +298,11 @@ wrap() {
     wrap "$title, packaged with the game client it runs on." | sed 's/^/ /'
   fi
 } > "$root/DEBIAN/control"
-(cd "$root" && find . -type f ! -path './DEBIAN/*' -printf '%P\0' | LC_ALL=C sort -z | xargs -0 md5sum) \
-  > "$root/DEBIAN/md5sums"
+# dpkg reads each line as the digest, two spaces and the name as it is: md5sum writes a
+# name holding a backslash escaped, after a backslash before the digest, which dpkg
+# cannot read. (No name holds a line break: those are refused above.)
+(cd "$root" && find . -type f ! -path './DEBIAN/*' -printf '%P\0' | LC_ALL=C sort -z | xargs -0 md5sum) |
+  sed -e '/^\\/{s/^\\//;s/\\\\/\\/g;}' > "$root/DEBIAN/md5sums"
 
 mkdir -p "$out_dir"
 deb="$out_dir/${id}_${version}_amd64.deb"
