@@ -250,7 +250,10 @@ synopsis() {
   local LC_ALL=C.UTF-8
   local lower="${title,,}"
   if [[ "$lower" == "$id"* || "$lower" =~ ^(a|an|the)[[:space:]] ]]; then
-    local summary="game: $title"
+    # ("game:" would itself start with the name of a game called so.)
+    local kind="game"
+    if [ "$id" = game ]; then kind="video game"; fi
+    local summary="$kind: $title"
     if (( ${#summary} > 80 )); then summary="${summary:0:80}"; fi
     echo "${summary%"${summary##*[! ]}"}"
   elif (( ${#title} + 8 > 80 )); then

@@ -383,7 +383,7 @@ TEST_F(InstalledGameTest, AGameWithoutGameJsonPackagesWithTheDefaults) {
 // the desktop's find nothing in: a title of the most bytes game.json takes (with the
 // package's name first) and a description that repeats it, a title that starts with an
 // article and a description of CJK text without spaces (its lines are broken between
-// characters, never inside one).
+// characters, never inside one), and a game named "game" whose title starts with it.
 TEST_F(InstalledGameTest, EveryTitleAndDescriptionGameJsonTakesMakesAGoodPackage) {
     const std::string longTitle = "Dragon " + std::string(73, 'x');
     std::string cjk = "a";
@@ -395,6 +395,8 @@ TEST_F(InstalledGameTest, EveryTitleAndDescriptionGameJsonTakesMakesAGoodPackage
         {"dragon", R"({ "id": "dragon", "title": ")" + longTitle + R"(", "description": "dragon )" +
                        std::string(73, 'X') + "\" }"},
         {"quest", R"({ "id": "quest", "title": "The Quest", "description": ")" + cjk + "\" }"},
+        // The summary's own first word, "game", is the package's name.
+        {"game", R"({ "title": "Game of Life" })"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
