@@ -125,6 +125,14 @@ if [ -n "$broken" ]; then
     "which a Debian package cannot hold: rename it" >&2
   exit 2
 fi
+# Nor one not in UTF-8 (in an older 8-bit encoding, from an old archive, say): Debian's
+# checks refuse such a file, which no tool of the player's shows by its name.
+not_utf8="$(cd -- "$game_dir" && LC_ALL=C.UTF-8 find -L . -mindepth 1 ! -regex '.*' -print -quit)"
+if [ -n "$not_utf8" ]; then
+  echo "package: $game_dir cannot be packaged: $(printf '%q' "$game_dir/${not_utf8#./}") is not named in UTF-8," \
+    "as the files of a Debian package are: rename it" >&2
+  exit 2
+fi
 tar -C "$game_dir" --exclude-vcs --dereference -cf - . | tar -C "$root/$data" --no-same-owner -xf -
 # (00755: chmod keeps a folder's set-group-ID bit, which a shared folder's have, unless
 # told otherwise.)

@@ -220,8 +220,8 @@ TEST_F(PackageBadInputTest, PackagingRefusesAMaintainerWithoutANameAndAMailAddre
 // to a folder that holds it would be copied for ever; a link to nothing stopped the copy
 // with tar's "File removed before we read it", a FIFO was shipped as one, and a file
 // name with a line break stopped dpkg-deb half-way, leaving half a package; a folder
-// name or a maintainer that is not UTF-8 made a package nobody's tools would read. The
-// packaging stops at once and says why.
+// name, a file's name or a maintainer that is not UTF-8 made a package nobody's tools
+// would read. The packaging stops at once and says why.
 TEST_F(PackageBadInputTest, PackagingRefusesWhatWouldAddFieldsOrNeverEnd) {
     const fs::path good = makeGame(dir / "good", R"({ "id": "good-game" })");
     const fs::path looped = makeGame(dir / "looped", R"({ "id": "looped-game" })");
@@ -232,6 +232,9 @@ TEST_F(PackageBadInputTest, PackagingRefusesWhatWouldAddFieldsOrNeverEnd) {
     ASSERT_EQ(mkfifo((piped / "script/pipe").c_str(), 0644), 0);
     const fs::path named = makeGame(dir / "named", R"({ "id": "named-game" })");
     std::ofstream(named / "two\nlines.png");
+    const fs::path latin = makeGame(dir / "latin", R"({ "id": "latin-game" })");
+    fs::create_directories(latin / "res/images");
+    std::ofstream(latin / "res/images/caf\xe9.png");
     const struct {
         fs::path game;
         std::string maintainer;
@@ -250,6 +253,8 @@ TEST_F(PackageBadInputTest, PackagingRefusesWhatWouldAddFieldsOrNeverEnd) {
         {locked, "Me <me@example.org>", (locked / "script/.#Main.lua").string() + " is a symbolic link to nothing"},
         {piped, "Me <me@example.org>", (piped / "script/pipe").string() + " is not a file or a folder"},
         {named, "Me <me@example.org>", "/named/two\\nlines.png' has a line break in its name"},
+        // A file named so was shipped, and Debian's checks found it an error.
+        {latin, "Me <me@example.org>", "/latin/res/images/caf\\351.png' is not named in UTF-8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.game.string() + " / " + c.maintainer);
