@@ -26,6 +26,7 @@ UIPageView::UIPageView()
       m_nAutoScrollDir(0),
       m_fChildFocusCancelOffset(5.0f),
       m_nPlacements(0),
+      m_fWheelNotches(0.0f),
       m_pEventListener(nullptr),
       m_pfnEventSelector(nullptr),
       m_pPageTurningListener(nullptr),
@@ -208,8 +209,18 @@ void UIPageView::updateChildrenPosition() {
 void UIPageView::scrollByWheel(float dx, float dy) {
     const int count = m_pages != nullptr ? static_cast<int>(m_pages->count()) : 0;
     const float ahead = dx != 0 ? dx : -dy;
-    const int page = m_nCurPageIdx + (ahead > 0 ? 1 : ahead < 0 ? -1 : 0);
-    if (page != m_nCurPageIdx && page >= 0 && page < count) scrollToPage(page);
+    if (ahead == 0 || !std::isfinite(ahead)) return;
+    // A touchpad reports a stroke as many fractions of a notch: a page each would run
+    // through every page. They add up to a notch; a turn the other way starts afresh.
+    if ((ahead > 0 && m_fWheelNotches < 0) || (ahead < 0 && m_fWheelNotches > 0)) m_fWheelNotches = 0;
+    const float notches = m_fWheelNotches + ahead;
+    // Fractions such as 120ths add up to a hair under a notch in floats.
+    const float kSlack = 1e-3f;
+    const float whole = std::trunc(notches + (notches > 0 ? kSlack : -kSlack));
+    m_fWheelNotches = notches - whole;
+    if (whole == 0) return;
+    const int page = m_nCurPageIdx + (whole > 0 ? 1 : -1);
+    if (page >= 0 && page < count) scrollToPage(page);
 }
 
 void UIPageView::scrollToPage(int idx) {

@@ -40,7 +40,9 @@ public:
     }
     void scrollToPage(int idx);
     // The mouse wheel turned over the pages: a notch down or to the right turns to
-    // the next page, up or to the left to the one before.
+    // the next page, up or to the left to the one before. A turn of several notches
+    // turns one page; fractions of a notch (a fine wheel's, a touchpad's) add up, and
+    // turn a page once they make a notch.
     void scrollByWheel(float dx, float dy);
     int getCurPageIndex() const { return m_nCurPageIdx; }
     int getPage() const { return m_nCurPageIdx; }
@@ -100,6 +102,9 @@ protected:
     int m_nAutoScrollDir;
     float m_fChildFocusCancelOffset;
     unsigned int m_nPlacements;  // how often every page was put in its place
+    // The wheel's fractions of a notch turned since the page last turned by it, or
+    // since it was last turned the other way (> 0 ahead).
+    float m_fWheelNotches;
     CCObject* m_pEventListener;
     SEL_PageViewEvent m_pfnEventSelector;
     CCObject* m_pPageTurningListener;
