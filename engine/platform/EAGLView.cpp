@@ -2,6 +2,7 @@
 #include "platform/EAGLView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "base/CCCreateHelpers.h"
@@ -783,6 +784,11 @@ void EAGLView::onResized(int width, int height) {
                     m_window->windowWidth(), m_window->windowHeight());
         std::fflush(stdout);
     }
+    // The window reports a change of the display's scale (it went to another screen,
+    // or the player set the screen's scale) as a change of its size: the pointer's
+    // units are read at the scale the window has now.
+    const float scale = m_window->contentScale();
+    if (scale > 0 && std::isfinite(scale)) m_contentScaleFactor = scale;
     layoutSubviews();
 }
 

@@ -109,7 +109,8 @@ public:
     virtual void onFocusChanged(bool focused) = 0;
     virtual void onMinimisedChanged(bool minimised) = 0;
     // The window's size changed to width x height window units; the window reports the
-    // size it now has, an input file the size its window is to take.
+    // size it now has (also when only its surface's changed, with the display's scale),
+    // an input file the size its window is to take.
     virtual void onResized(int width, int height) = 0;
     virtual void onQuitRequested() = 0;
 };
