@@ -4,6 +4,8 @@
 #ifndef ENGINE_INPUT_CCMOUSEDISPATCHER_H
 #define ENGINE_INPUT_CCMOUSEDISPATCHER_H
 
+#include <cmath>
+
 #include "base/CCGeometry.h"
 #include "base/CCObject.h"
 #include "input/CCHeldPresses.h"
@@ -43,6 +45,10 @@ class CCMouseDispatcher : public CCObject {
 public:
     // Design points a scroll view moves for one notch of the wheel.
     static constexpr float kWheelStep = 40.0f;
+    // The notches a horizontal view takes of a turn, > 0 to the right: the turn
+    // sideways, or the turn down where that is the larger (a touchpad's stroke down
+    // drifts a little sideways).
+    static float wheelAcross(float dx, float dy) { return std::fabs(dx) >= std::fabs(dy) ? dx : -dy; }
     // The mouse buttons beyond the first.
     static constexpr int kMiddleButton = 2;
     static constexpr int kRightButton = 3;

@@ -507,7 +507,7 @@ bool CCScrollView::scrollByWheel(const CCPoint& point, float dx, float dy) {
         offset.y -= dy * step;
     }
     if (m_eDirection == kCCScrollViewDirectionHorizontal) {
-        offset.x += (dx != 0 ? -dx : dy) * step;
+        offset.x -= CCMouseDispatcher::wheelAcross(dx, dy) * step;
     } else if (m_eDirection == kCCScrollViewDirectionBoth) {
         offset.x -= dx * step;
     }

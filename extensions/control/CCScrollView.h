@@ -44,7 +44,8 @@ class CCScrollView : public CCLayer, public CCWheelScrollable {
 public:
     // Under the point (its view's rectangle), the content moves
     // CCMouseDispatcher::kWheelStep points a notch of the wheel, no further than its
-    // ends; a horizontal view also takes the wheel's turns (down goes right).
+    // ends; a horizontal view also takes the wheel's turns (down goes right; the larger
+    // part of a turn on both axes, CCMouseDispatcher::wheelAcross).
     bool scrollByWheel(const CCPoint& point, float dx, float dy) override;
 
     CCScrollView();

@@ -427,7 +427,7 @@ void UIListView::scrollByWheel(float dx, float dy) {
     ScopedRetain hold(this);
     const bool vertical = m_eDirection == LISTVIEW_DIR_VERTICAL;
     if (!vertical && m_eDirection != LISTVIEW_DIR_HORIZONTAL) return;
-    float remaining = (vertical ? -dy : (dx != 0 ? -dx : dy)) * CCMouseDispatcher::kWheelStep;
+    float remaining = (vertical ? -dy : -CCMouseDispatcher::wheelAcross(dx, dy)) * CCMouseDispatcher::kWheelStep;
     if (vertical) {
         m_eMoveDirection = remaining > 0 ? LISTVIEW_MOVE_DIR_UP : LISTVIEW_MOVE_DIR_DOWN;
     } else {

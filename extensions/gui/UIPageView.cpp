@@ -9,6 +9,7 @@
 #include "base/CCPointExtension.h"
 #include "gui/ScrollTouches.h"
 #include "gui/TimeStep.h"
+#include "input/CCMouseDispatcher.h"
 #include "nodes/CCNode.h"
 
 UIPageView::UIPageView()
@@ -208,7 +209,7 @@ void UIPageView::updateChildrenPosition() {
 
 void UIPageView::scrollByWheel(float dx, float dy) {
     const int count = m_pages != nullptr ? static_cast<int>(m_pages->count()) : 0;
-    const float ahead = dx != 0 ? dx : -dy;
+    const float ahead = CCMouseDispatcher::wheelAcross(dx, dy);
     if (ahead == 0 || !std::isfinite(ahead)) return;
     // A touchpad reports a stroke as many fractions of a notch: a page each would run
     // through every page. They add up to a notch; a turn the other way starts afresh.

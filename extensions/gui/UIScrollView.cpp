@@ -188,7 +188,7 @@ void UIScrollView::scrollByWheel(float dx, float dy) {
         ahead = m_fBottomBoundary - m_pInnerContainer->getBottomInParent();
         back = m_fTopBoundary - m_pInnerContainer->getTopInParent();
     } else if (m_eDirection == SCROLLVIEW_DIR_HORIZONTAL) {
-        offset = (dx != 0 ? -dx : dy) * step;
+        offset = -CCMouseDispatcher::wheelAcross(dx, dy) * step;
         ahead = m_fLeftBoundary - m_pInnerContainer->getLeftInParent();
         back = m_fRightBoundary - m_pInnerContainer->getRightInParent();
     }

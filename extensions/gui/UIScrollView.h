@@ -81,7 +81,8 @@ public:
     virtual void endRecordingSlide();
     // The mouse wheel turned over the view (notches; dy > 0 away from the player):
     // the content moves CCMouseDispatcher::kWheelStep points a notch, no further than
-    // its ends. A horizontal view also takes the wheel's turns: down goes right.
+    // its ends. A horizontal view also takes the wheel's turns: down goes right (the
+    // larger part of a turn on both axes, CCMouseDispatcher::wheelAcross).
     void scrollByWheel(float dx, float dy);
 
 protected:
