@@ -150,6 +150,28 @@ TEST_F(LuaDesktopInputTest, TheMouseReachesTheLayersInDesignPoints) {
               "");
 }
 
+// A wheel handler that takes its own layer off the stage, and the layer that joined
+// after it: that layer hears nothing of the turn, and the next turn reaches no one.
+TEST_F(LuaDesktopInputTest, AWheelHandlerThatTakesItsLayerOffTheStage) {
+    ASSERT_EQ(run(kLayers), "");
+    frame();
+    ASSERT_EQ(run("third = CCLayer:create()\n"
+                  "third:registerScriptMouseHandler(function(kind) calls[#calls + 1] = 'third:' .. kind end)\n"
+                  "third:setMouseEnabled(true)\n"
+                  "scene:addChild(third)\n"
+                  "second:registerScriptMouseHandler(function(kind, dx, dy)\n"
+                  "  calls[#calls + 1] = 'second:' .. kind .. ',' .. dx .. ',' .. dy\n"
+                  "  second:removeFromParentAndCleanup(true)\n"
+                  "  third:removeFromParentAndCleanup(true)\n"
+                  "end)"),
+              "");
+    desktop_input::mouseWheel(0.25f, -0.5f, 10, 20);
+    EXPECT_EQ(calls(), "second:wheel,0.25,-0.5");
+    desktop_input::mouseWheel(0, -1, 10, 20);
+    EXPECT_EQ(calls(), "");
+    frame();
+}
+
 TEST_F(LuaDesktopInputTest, GamepadsReachTheLayersWithTheirDeadZone) {
     ASSERT_EQ(run(kLayers), "");
     frame();
