@@ -9,7 +9,9 @@
 // RESOURCE_FUZZ_LENGTH the most mutations stacked on one mutant (4).
 // RESOURCE_FUZZ_SAVE=folder writes each mutant to folder/<format>.last before
 // it is read, so that what crashed is on disk to reduce; RESOURCE_FUZZ_HANG
-// the seconds one mutant may take (60) before the run aborts as hung.
+// the seconds one mutant may take (60) before the run aborts as hung;
+// RESOURCE_FUZZ_LEAKS=1 looks for leaks after every mutant (slow), so that a
+// leak is pinned to the mutant that made it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,6 +25,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "ResourceMutator.h"
 #include "ZipWriter.h"
@@ -386,13 +392,17 @@ protected:
 
     // Mutants of the seeds, each written to name in the test's folder and
     // given to use, which says whether the reader took it; steps of the
-    // scheduler and frames follow.
+    // scheduler and frames follow. pack, when given, packs each mutant (a
+    // packed file whose content is mutated, not its packing).
     void fuzz(const std::string& format, const std::string& name, const std::vector<Bytes>& seeds,
-              const std::vector<std::string>& nesting, const std::function<bool(const std::string&)>& use) {
+              const std::vector<std::string>& nesting, const std::function<bool(const std::string&)>& use,
+              const std::function<Bytes(const Bytes&)>& pack = nullptr) {
         const long seed = envNumber("RESOURCE_FUZZ_SEED", 1);
         const long count = envNumber("RESOURCE_FUZZ_COUNT", 40);
         const int length = static_cast<int>(envNumber("RESOURCE_FUZZ_LENGTH", 4));
         const char* save = std::getenv("RESOURCE_FUZZ_SAVE");
+        const bool leaks = envNumber("RESOURCE_FUZZ_LEAKS", 0) != 0;
+        (void)leaks;
         std::uint64_t mixed = static_cast<std::uint64_t>(seed) * 0x9E3779B97F4A7C15ull;
         for (char c : format) mixed = (mixed ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
         ResourceMutator mutator(mixed, nesting);
@@ -402,8 +412,9 @@ protected:
         // The seeds themselves first: each must be read without a fault too.
         for (long i = 0; i < count + static_cast<long>(seeds.size()); ++i) {
             const bool original = i < static_cast<long>(seeds.size());
-            const Bytes mutant =
+            Bytes mutant =
                 original ? seeds[static_cast<size_t>(i)] : mutator.mutate(seeds[mutator.below(seeds.size())], length);
+            if (pack) mutant = pack(mutant);
             if (save != nullptr && *save != '\0') {
                 render_test::writeFile(std::string(save) + "/" + format + ".last", mutant);
             }
@@ -420,6 +431,11 @@ protected:
             purgeCaches();
             CCPoolManager::sharedPoolManager()->pop();
             if (HasFatalFailure()) return;
+#if defined(__SANITIZE_ADDRESS__)
+            if (leaks) {
+                ASSERT_EQ(__lsan_do_recoverable_leak_check(), 0) << format << " mutant " << i << " leaked";
+            }
+#endif
         }
         std::printf("resource fuzz: %s: %ld mutants from seed %ld, %ld of them read\n", format.c_str(), count, seed,
                     accepted);
@@ -493,6 +509,32 @@ TEST_F(ResourceFuzzTest, TileMaps) {
         if (map != nullptr) scene->addChild(map);
         return map != nullptr;
     });
+}
+
+// The tile data itself mutated, then packed as a map saves it.
+TEST_F(ResourceFuzzTest, TileMapData) {
+    const Bytes gids = render_test::le32({1, 0x40000002u, 0x80000003u, 5});
+    const std::string map = tileMaps().front();
+    const size_t open = map.find("<data");
+    const size_t close = map.find("</data>") + 7;
+    for (const char* compression : {"", "zlib", "gzip"}) {
+        const std::string form = compression;
+        fuzz(std::string("tile-data-") + (form.empty() ? "plain" : compression), "mutant.tmx", {gids}, {},
+             [this](const std::string& path) {
+                 CCTMXTiledMap* tiled = CCTMXTiledMap::create(path.c_str());
+                 if (tiled != nullptr) scene->addChild(tiled);
+                 return tiled != nullptr;
+             },
+             [&](const Bytes& data) {
+                 Bytes packed = data;
+                 if (form == "zlib") packed = render_test::deflateBytes(data, 15);
+                 if (form == "gzip") packed = render_test::gzipBytes(data);
+                 const std::string element = "<data encoding=\"base64\"" +
+                                             (form.empty() ? std::string() : " compression=\"" + form + "\"") +
+                                             ">" + base64Of(packed) + "</data>";
+                 return bytesOf(map.substr(0, open) + element + map.substr(close));
+             });
+    }
 }
 
 TEST_F(ResourceFuzzTest, ExternalTilesets) {
@@ -598,7 +640,8 @@ TEST_F(ResourceFuzzTest, Images) {
     Bytes rgb;
     for (size_t i = 0; i < pixels.size(); i += 4) rgb.insert(rgb.end(), {pixels[i], pixels[i + 1], pixels[i + 2]});
     const std::vector<Bytes> seeds = {render_test::encodePng(8, 6, 4, pixels), render_test::encodePng(8, 6, 3, rgb),
-                                      render_test::encodeJpeg(8, 6, rgb)};
+                                      render_test::encodeJpeg(8, 6, rgb),      render_test::encodeTga(8, 6, 4, pixels),
+                                      render_test::encodeTiff(8, 6, 4, pixels), render_test::encodeWebp(8, 6, pixels)};
     fuzz("image", "mutant.img", seeds, {}, [this](const std::string& path) {
         Bytes data = readBytes(path);
         CCImage* image = new CCImage();
@@ -615,6 +658,37 @@ TEST_F(ResourceFuzzTest, Images) {
         if (CCSprite* sprite = CCSprite::create(path.c_str())) scene->addChild(sprite);
         return read;
     });
+}
+
+// 4x4 textures of two levels, plain and packed, by the names that pick their readers.
+TEST_F(ResourceFuzzTest, PackedTextures) {
+    Bytes levels;
+    for (int i = 0; i < 16 + 4; ++i) levels.insert(levels.end(), {static_cast<unsigned char>(i * 12), 40, 80, 255});
+    Bytes v2;
+    render_test::putPvrV2Header(v2, 0x12, 4, 4, 2, static_cast<uint32_t>(levels.size()), 0xFF);
+    v2.insert(v2.end(), levels.begin(), levels.end());
+    Bytes v3;
+    render_test::putPvrV3Header(v3, 0, 0x61626772, 0x08080808, 4, 4, 2, 8);
+    v3.insert(v3.end(), 8, 0xAB);
+    v3.insert(v3.end(), levels.begin(), levels.end());
+    const struct {
+        const char* format;
+        const char* name;
+        std::vector<Bytes> seeds;
+        Bytes (*pack)(const Bytes&);
+    } kCases[] = {{"pvr", "mutant.pvr", {v2, v3}, nullptr},
+                  {"pvr-ccz", "mutant.pvr.ccz", {render_test::cczBytes(v2), render_test::cczBytes(v3)}, nullptr},
+                  {"pvr-gz", "mutant.pvr.gz", {render_test::gzipBytes(v2), render_test::gzipBytes(v3)}, nullptr},
+                  {"pvr-in-ccz", "mutant.pvr.ccz", {v2, v3}, render_test::cczBytes},
+                  {"pvr-in-gz", "mutant.pvr.gz", {v2, v3}, render_test::gzipBytes}};
+    for (const auto& c : kCases) {
+        fuzz(c.format, c.name, c.seeds, {}, [this](const std::string& path) {
+            CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(path.c_str());
+            if (texture == nullptr) return false;
+            if (CCSprite* sprite = CCSprite::createWithTexture(texture)) scene->addChild(sprite);
+            return true;
+        }, c.pack);
+    }
 }
 
 TEST_F(ResourceFuzzTest, UpdatePackages) {
