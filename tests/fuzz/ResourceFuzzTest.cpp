@@ -43,6 +43,7 @@
 #include "common/JsonText.h"
 #include "gui/UILayer.h"
 #include "gui/UIWidget.h"
+#include "label_nodes/CCLabelAtlas.h"
 #include "label_nodes/CCLabelBMFont.h"
 #include "layers_scenes/CCScene.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
@@ -59,6 +60,7 @@
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 #include "tilemap_parallax_nodes/CCTMXTiledMap.h"
+#include "tilemap_parallax_nodes/CCTileMapAtlas.h"
 #include "update/PackageInstaller.h"
 
 namespace {
@@ -557,6 +559,33 @@ TEST_F(ResourceFuzzTest, BitmapFonts) {
     });
 }
 
+TEST_F(ResourceFuzzTest, CharacterMapPropertyLists) {
+    const std::string seed = plistOf(
+        "<key>version</key><integer>1</integer><key>textureFilename</key><string>sheet.png</string>"
+        "<key>itemWidth</key><integer>8</integer><key>itemHeight</key><integer>8</integer>"
+        "<key>firstChar</key><integer>48</integer>\n");
+    fuzz("charmap-plist", "mutant.plist", {bytesOf(seed)}, kXmlNesting, [this](const std::string& path) {
+        CCLabelAtlas* label = CCLabelAtlas::create("0123 45", path.c_str());
+        if (label == nullptr) return false;
+        scene->addChild(label);
+        label->setString("76543210");
+        return true;
+    });
+}
+
+// A TGA map whose red values name tiles of the sheet.
+TEST_F(ResourceFuzzTest, TileMapAtlasImages) {
+    Bytes cells;
+    for (int i = 0; i < 4 * 3; ++i) cells.insert(cells.end(), {static_cast<unsigned char>(i % 9), 0, 0, 255});
+    const std::vector<Bytes> seeds = {render_test::encodeTga(4, 3, 4, cells)};
+    fuzz("tile-atlas-tga", "mutant.tga", seeds, {}, [this](const std::string& path) {
+        CCTileMapAtlas* atlas = CCTileMapAtlas::create("sheet.png", path.c_str(), 8, 8);
+        if (atlas == nullptr) return false;
+        scene->addChild(atlas);
+        return true;
+    });
+}
+
 TEST_F(ResourceFuzzTest, GuiScreens) {
     const Bytes sample = readBytes(SAMPLE_RESOURCES_DIR "/layouts/options.json");
     ASSERT_FALSE(sample.empty());
@@ -698,6 +727,12 @@ TEST_F(ResourceFuzzTest, UpdatePackages) {
     fuzz("zip", "mutant.zip", {seed}, {}, [&dest](const std::string& path) {
         std::filesystem::remove_all(dest);
         std::filesystem::create_directory(dest);
+        // The engine reads single members of a package too.
+        for (const char* member : {"script/Main.lua", "res/a.txt", "version.txt", "res/"}) {
+            unsigned long size = 0;
+            unsigned char* data = CCFileUtils::sharedFileUtils()->getFileDataFromZip(path.c_str(), member, &size);
+            delete[] data;
+        }
         std::string error;
         return PackageInstaller::install(path, PackageInstaller::sha256OfFile(path), dest, &error);
     });
