@@ -59,6 +59,8 @@
 #include "support/RenderTestSupport.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
+#include "tilemap_parallax_nodes/CCTMXLayer.h"
+#include "tilemap_parallax_nodes/CCTMXObjectGroup.h"
 #include "tilemap_parallax_nodes/CCTMXTiledMap.h"
 #include "tilemap_parallax_nodes/CCTileMapAtlas.h"
 #include "update/PackageInstaller.h"
@@ -505,11 +507,35 @@ TEST_F(ResourceFuzzTest, ParticlePropertyLists) {
          });
 }
 
+// What a game does with a map it loaded: every tile of the ground layer
+// looked at, turned into a sprite, changed and removed; the objects read.
+bool useMap(CCScene* scene, CCTMXTiledMap* map) {
+    if (map == nullptr) return false;
+    scene->addChild(map);
+    if (CCTMXLayer* layer = map->layerNamed("ground")) {
+        const CCSize size = layer->getLayerSize();
+        for (int x = -1; x <= 2 && x <= size.width; ++x) {
+            for (int y = -1; y <= 2 && y <= size.height; ++y) {
+                const CCPoint at(static_cast<float>(x), static_cast<float>(y));
+                ccTMXTileFlags flags = kCCTMXTileHorizontalFlag;
+                const unsigned int gid = layer->tileGIDAt(at, &flags);
+                layer->positionAt(at);
+                layer->tileAt(at);
+                layer->setTileGID(gid + 1, at, flags);
+                if ((x + y) % 2 == 0) layer->removeTileAt(at);
+            }
+        }
+    }
+    if (CCTMXObjectGroup* group = map->objectGroupNamed("things")) {
+        group->objectNamed("o");
+        group->propertyNamed("k");
+    }
+    return true;
+}
+
 TEST_F(ResourceFuzzTest, TileMaps) {
     fuzz("tmx", "mutant.tmx", bytesOfAll(tileMaps()), kXmlNesting, [this](const std::string& path) {
-        CCTMXTiledMap* map = CCTMXTiledMap::create(path.c_str());
-        if (map != nullptr) scene->addChild(map);
-        return map != nullptr;
+        return useMap(scene, CCTMXTiledMap::create(path.c_str()));
     });
 }
 
@@ -522,11 +548,7 @@ TEST_F(ResourceFuzzTest, TileMapData) {
     for (const char* compression : {"", "zlib", "gzip"}) {
         const std::string form = compression;
         fuzz(std::string("tile-data-") + (form.empty() ? "plain" : compression), "mutant.tmx", {gids}, {},
-             [this](const std::string& path) {
-                 CCTMXTiledMap* tiled = CCTMXTiledMap::create(path.c_str());
-                 if (tiled != nullptr) scene->addChild(tiled);
-                 return tiled != nullptr;
-             },
+             [this](const std::string& path) { return useMap(scene, CCTMXTiledMap::create(path.c_str())); },
              [&](const Bytes& data) {
                  Bytes packed = data;
                  if (form == "zlib") packed = render_test::deflateBytes(data, 15);
@@ -543,9 +565,7 @@ TEST_F(ResourceFuzzTest, ExternalTilesets) {
     const std::string map = tileMaps().back();
     writeText("map.tmx", map);
     fuzz("tsx", "tiles.tsx", {bytesOf(kTileset)}, kXmlNesting, [this](const std::string&) {
-        CCTMXTiledMap* tiled = CCTMXTiledMap::create((dir + "/map.tmx").c_str());
-        if (tiled != nullptr) scene->addChild(tiled);
-        return tiled != nullptr;
+        return useMap(scene, CCTMXTiledMap::create((dir + "/map.tmx").c_str()));
     });
 }
 
@@ -555,6 +575,11 @@ TEST_F(ResourceFuzzTest, BitmapFonts) {
         if (label == nullptr) return false;
         scene->addChild(label);
         label->setString("Wab ab");
+        label->setWidth(5);
+        label->setAlignment(kCCTextAlignmentRight);
+        label->setLineBreakWithoutSpace(true);
+        label->setString("abababab W W\n\nab");
+        label->setWidth(0);
         return true;
     });
 }
@@ -586,10 +611,69 @@ TEST_F(ResourceFuzzTest, TileMapAtlasImages) {
     });
 }
 
+// A screen of every widget kind the reader makes, with the options each
+// reads, nine-piece images, scroll and page containers included.
+std::string everyWidgetScreen() {
+    auto image = [](const char* key, const char* file) {
+        return std::string("\"") + key + "\": {\"path\": \"" + file + "\", \"resourceType\": 0}";
+    };
+    const std::string common =
+        "\"x\": 10, \"y\": 12, \"width\": 30, \"height\": 20, \"ignoreSize\": false, \"tag\": 3, "
+        "\"actiontag\": 7, \"touchAble\": true, \"scaleX\": 1.5, \"scaleY\": 0.5, \"rotation\": 30, "
+        "\"visible\": true, \"ZOrder\": 2, \"opacity\": 200, \"colorR\": 255, \"colorG\": 128, \"colorB\": 0, "
+        "\"anchorPointX\": 0.5, \"anchorPointY\": 0.5, \"flipX\": false, \"flipY\": true";
+    const std::string caps = "\"capInsetsX\": 2, \"capInsetsY\": 2, \"capInsetsWidth\": 4, \"capInsetsHeight\": 4";
+    auto widget = [&](const char* kind, const std::string& options, const std::string& children = "") {
+        return std::string("{\"classname\": \"") + kind + "\", \"options\": {\"name\": \"" + kind + "\", " +
+               common + (options.empty() ? "" : ", " + options) + "}, \"children\": [" + children + "]}";
+    };
+    const std::string leaves =
+        widget("Button", image("normalData", "sheet.png") + ", " + image("pressedData", "sheet.png") + ", " +
+                             image("disabledData", "sheet.png") + ", \"scale9Enable\": true, \"scale9Width\": 40, "
+                             "\"scale9Height\": 30, " + caps) + ",\n" +
+        widget("TextButton", image("normalData", "sheet.png") + ", \"text\": \"Go\", \"textColorR\": 1, "
+                             "\"textColorG\": 2, \"textColorB\": 3, \"fontSize\": 12, \"fontName\": \"\"") + ",\n" +
+        widget("CheckBox", image("backGroundBoxData", "sheet.png") + ", " +
+                               image("backGroundBoxSelectedData", "sheet.png") + ", " +
+                               image("frontCrossData", "sheet.png") + ", " +
+                               image("backGroundBoxDisabledData", "sheet.png") + ", " +
+                               image("frontCrossDisabledData", "sheet.png")) + ",\n" +
+        widget("Label", "\"touchScaleEnable\": true, \"text\": \"abc\", \"fontSize\": 10, \"fontName\": \"\"") + ",\n" +
+        widget("TextArea", "\"text\": \"a b c d e\", \"fontSize\": 9, \"areaWidth\": 20, \"areaHeight\": 30, "
+                           "\"hAlignment\": 1, \"vAlignment\": 2") + ",\n" +
+        widget("LabelAtlas", image("charMapFileData", "sheet.png") + ", \"charMapFile\": \"sheet.png\", \"stringValue\": \"0123\", "
+                             "\"itemWidth\": 8, \"itemHeight\": 8, \"startCharMap\": \"0\"") + ",\n" +
+        widget("LoadingBar", image("textureData", "sheet.png") + ", \"direction\": 1, \"percent\": 40, " +
+                             "\"scale9Enable\": true, " + caps) + ",\n" +
+        widget("ImageView", image("fileNameData", "sheet.png") + ", \"scale9Enable\": true, \"scale9Width\": 50, "
+                            "\"scale9Height\": 9, " + caps) + ",\n" +
+        widget("TextField", "\"placeHolder\": \"name\", \"text\": \"x\", \"fontSize\": 11, \"fontName\": \"\", "
+                            "\"touchSizeWidth\": 40, \"touchSizeHeight\": 20, \"maxLengthEnable\": true, "
+                            "\"maxLength\": 5, \"passwordEnable\": true, \"passwordStyleText\": \"*\"") + ",\n" +
+        widget("Slider", image("barFileNameData", "sheet.png") + ", \"barFileName\": \"sheet.png\", " + image("ballNormalData", "sheet.png") + ", " +
+                         image("ballPressedData", "sheet.png") + ", " + image("ballDisabledData", "sheet.png") + ", " +
+                         image("progressBarData", "sheet.png") + ", \"barTextureScale9Enable\": true, "
+                         "\"length\": 60, \"percent\": 70, " + caps);
+    const std::string layout = "\"clipAble\": true, \"bgColorR\": 9, \"bgColorG\": 8, \"bgColorB\": 7, "
+                               "\"bgStartColorR\": 1, \"bgStartColorG\": 2, \"bgStartColorB\": 3, "
+                               "\"bgEndColorR\": 4, \"bgEndColorG\": 5, \"bgEndColorB\": 6, \"vectorX\": 0, "
+                               "\"vectorY\": -1, \"bgColorOpacity\": 100, \"colorType\": 2, "
+                               "\"backGroundScale9Enable\": true, " + image("backGroundImageData", "sheet.png") +
+                               ", " + caps;
+    const std::string containers =
+        widget("ScrollView", layout + ", \"innerWidth\": 200, \"innerHeight\": 300, \"direction\": 1", leaves) +
+        ",\n" + widget("DragPanel", layout + ", \"bounceEnable\": true, \"innerWidth\": 90, \"innerHeight\": 90",
+                       widget("Panel", layout)) +
+        ",\n" + widget("PageView", layout, widget("Panel", layout, widget("Label", "\"text\": \"p1\"")) + ", " +
+                                                widget("Panel", layout));
+    return "{\"designWidth\": 64, \"designHeight\": 64, \"version\": \"1.0.0.0\", \"textures\": [], "
+           "\"widgetTree\": " + widget("Panel", layout, containers) + "}\n";
+}
+
 TEST_F(ResourceFuzzTest, GuiScreens) {
     const Bytes sample = readBytes(SAMPLE_RESOURCES_DIR "/layouts/options.json");
     ASSERT_FALSE(sample.empty());
-    fuzz("gui-json", "mutant.json", {sample}, kJsonNesting, [this](const std::string& path) {
+    fuzz("gui-json", "mutant.json", {sample, bytesOf(everyWidgetScreen())}, kJsonNesting, [this](const std::string& path) {
         UIWidget* widget = CCSGUIReader::shareReader()->widgetFromJsonFile(path.c_str());
         if (widget == nullptr) return false;
         UILayer* layer = UILayer::create();
@@ -610,6 +694,7 @@ bool playArmature(CCScene* scene, const char* name) {
     for (int m = 0; m < movements && m < 4; ++m) {
         animation->playByIndex(m);
         for (int s = 0; s < 4; ++s) armature->update(0.3f);
+        armature->boundingBox();
     }
     return true;
 }
