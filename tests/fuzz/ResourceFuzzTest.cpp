@@ -561,6 +561,66 @@ TEST_F(ResourceFuzzTest, TileMapData) {
     }
 }
 
+// The tiles of a map as a game sees them: per cell of the ground layer its
+// GID and flips, or that there is no such layer.
+std::string groundTiles(CCTMXTiledMap* map) {
+    if (map == nullptr) return "no map";
+    CCTMXLayer* layer = map->layerNamed("ground");
+    if (layer == nullptr) return "no layer";
+    std::string out;
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            ccTMXTileFlags flags = kCCTMXTileHorizontalFlag;
+            const unsigned int gid = layer->tileGIDAt(CCPoint(static_cast<float>(x), static_cast<float>(y)), &flags);
+            out += std::to_string(gid) + "/" + std::to_string(static_cast<unsigned int>(flags)) + " ";
+        }
+    }
+    return out;
+}
+
+// Mutated GIDs saved in every form of the map editor: each form must give the
+// same tiles, or refuse the layer alike.
+TEST_F(ResourceFuzzTest, TileDataFormsAgree) {
+    const std::string map = tileMaps().front();
+    const size_t open = map.find("<data");
+    const size_t close = map.find("</data>") + 7;
+    fuzz("tile-data-forms", "gids.bin", {render_test::le32({1, 0x40000002u, 0x80000003u, 5})}, {},
+         [&](const std::string& path) {
+             const Bytes bytes = readBytes(path);
+             std::vector<uint32_t> gids;
+             for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+                 gids.push_back(static_cast<uint32_t>(bytes[i]) | static_cast<uint32_t>(bytes[i + 1]) << 8 |
+                                static_cast<uint32_t>(bytes[i + 2]) << 16 | static_cast<uint32_t>(bytes[i + 3]) << 24);
+             }
+             const Bytes raw = render_test::le32(gids);
+             std::string csv, tiles;
+             for (size_t i = 0; i < gids.size(); ++i) {
+                 csv += (i == 0 ? "" : ",") + std::to_string(gids[i]);
+                 tiles += "<tile gid=\"" + std::to_string(gids[i]) + "\"/>";
+             }
+             const std::pair<const char*, std::string> forms[] = {
+                 {"csv", "<data encoding=\"csv\">" + csv + "</data>"},
+                 {"tile elements", "<data>" + tiles + "</data>"},
+                 {"base64", "<data encoding=\"base64\">" + base64Of(raw) + "</data>"},
+                 {"zlib", "<data encoding=\"base64\" compression=\"zlib\">" +
+                              base64Of(render_test::deflateBytes(raw, 15)) + "</data>"},
+                 {"gzip", "<data encoding=\"base64\" compression=\"gzip\">" +
+                              base64Of(render_test::gzipBytes(raw)) + "</data>"}};
+             std::string first;
+             bool read = false;
+             for (const auto& [form, element] : forms) {
+                 writeText("form.tmx", map.substr(0, open) + element + map.substr(close));
+                 CCTMXTiledMap* tiled = CCTMXTiledMap::create((dir + "/form.tmx").c_str());
+                 const std::string seen = groundTiles(tiled);
+                 if (tiled != nullptr) scene->addChild(tiled);
+                 if (first.empty()) first = seen;
+                 EXPECT_EQ(seen, first) << form << " differs from csv for GIDs " << csv;
+                 read = seen.find("no ") == std::string::npos;
+             }
+             return read;
+         });
+}
+
 TEST_F(ResourceFuzzTest, ExternalTilesets) {
     const std::string map = tileMaps().back();
     writeText("map.tmx", map);
