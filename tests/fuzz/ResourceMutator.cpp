@@ -17,6 +17,8 @@ const char* const kExtremeNumbers[] = {
     "1e308",      "-1e308",     "1e309",       "1e-308",     "NaN",        "nan",         "-nan",
     "inf",        "-inf",       "Infinity",    "0x7fffffff", "99999999999999999999999",   "-0",
     "0.5",        "1e10",       "3.4e38",      "-3.4e39",    "",
+    // Another type where a number was: JSON readers must check what they get.
+    "null",       "true",       "[]",          "{}",         "\"7\"",      "[1,2]",       "{\"a\":1}",
 };
 
 bool isNumberByte(unsigned char c) {
@@ -32,7 +34,11 @@ Bytes ResourceMutator::mutate(const Bytes& input, int maxSteps) {
     const bool numbersOnly = below(2) == 0;
     for (int i = 0; i < steps; ++i) {
         if (numbersOnly) {
-            replaceNumber(data);
+            if (below(4) == 0) {
+                replaceStringValue(data);
+            } else {
+                replaceNumber(data);
+            }
         } else {
             step(data);
         }
@@ -120,6 +126,30 @@ void ResourceMutator::replaceNumber(Bytes& data) {
     const char* number = kExtremeNumbers[below(sizeof kExtremeNumbers / sizeof kExtremeNumbers[0])];
     data.erase(data.begin() + static_cast<std::ptrdiff_t>(first), data.begin() + static_cast<std::ptrdiff_t>(end));
     data.insert(data.begin() + static_cast<std::ptrdiff_t>(first), number, number + std::strlen(number));
+}
+
+// A JSON string value (after a colon) replaced by another type, nothing or
+// an empty string; a file without one gets a number replaced instead.
+void ResourceMutator::replaceStringValue(Bytes& data) {
+    const char* const kValues[] = {"0", "-1", "null", "true", "[]", "{}", "\"\"", "1e308", "[\"a\"]", "{\"\":\"\"}"};
+    const std::size_t start = data.empty() ? 0 : below(data.size());
+    for (std::size_t pass = 0; pass < 2; ++pass) {
+        for (std::size_t at = pass == 0 ? start : 0; at < (pass == 0 ? data.size() : start); ++at) {
+            if (data[at] != ':') continue;
+            std::size_t open = at + 1;
+            while (open < data.size() && (data[open] == ' ' || data[open] == '\n' || data[open] == '\t')) ++open;
+            if (open >= data.size() || data[open] != '"') continue;
+            std::size_t close = open + 1;
+            while (close < data.size() && data[close] != '"') close += data[close] == '\\' ? 2 : 1;
+            if (close >= data.size()) return;
+            const char* value = kValues[below(sizeof kValues / sizeof kValues[0])];
+            data.erase(data.begin() + static_cast<std::ptrdiff_t>(open),
+                       data.begin() + static_cast<std::ptrdiff_t>(close + 1));
+            data.insert(data.begin() + static_cast<std::ptrdiff_t>(open), value, value + std::strlen(value));
+            return;
+        }
+    }
+    replaceNumber(data);
 }
 
 // 1, 2 or 4 bytes (little-endian) at a random place set to an extreme of

@@ -1,7 +1,8 @@
 // ResourceMutator.h: a seeded mutator of resource files. Each mutant is a valid
 // file with a few changes stacked on it: bit flips, bytes set, inserted or
 // deleted, a chunk duplicated or the tail cut, a number of the text replaced by
-// an extreme (-1, 0, 2^31, 2^32, 1e308, NaN...), binary fields set to extremes,
+// an extreme (-1, 0, 2^31, 2^32, 1e308, NaN...) or a value of another type, a
+// string value by another type, binary fields set to extremes,
 // a very long run of one character, or an opening token of the format repeated
 // thousands of times (deep nesting). The same seed gives the same mutants.
 #ifndef TESTS_FUZZ_RESOURCEMUTATOR_H
@@ -32,6 +33,7 @@ public:
 private:
     void step(Bytes& data);
     void replaceNumber(Bytes& data);
+    void replaceStringValue(Bytes& data);
     void setBinaryField(Bytes& data);
     void insertLongRun(Bytes& data);
     void insertNesting(Bytes& data);
