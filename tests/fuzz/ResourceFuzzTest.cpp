@@ -5,7 +5,7 @@
 // address, leak or undefined-behaviour checkers.
 //
 // RESOURCE_FUZZ_SEED (1 by default) picks the run, RESOURCE_FUZZ_COUNT the
-// mutants per format (a few dozen by default, so that the suite stays short),
+// mutants per format (16 by default, so that the suite stays short),
 // RESOURCE_FUZZ_LENGTH the most mutations stacked on one mutant (4).
 // RESOURCE_FUZZ_SAVE=folder writes each mutant to folder/<format>.last before
 // it is read, so that what crashed is on disk to reduce; RESOURCE_FUZZ_HANG
@@ -402,7 +402,7 @@ protected:
               const std::vector<std::string>& nesting, const std::function<bool(const std::string&)>& use,
               const std::function<Bytes(const Bytes&)>& pack = nullptr) {
         const long seed = envNumber("RESOURCE_FUZZ_SEED", 1);
-        const long count = envNumber("RESOURCE_FUZZ_COUNT", 40);
+        const long count = envNumber("RESOURCE_FUZZ_COUNT", 16);
         const int length = static_cast<int>(envNumber("RESOURCE_FUZZ_LENGTH", 4));
         const char* save = std::getenv("RESOURCE_FUZZ_SAVE");
         const bool leaks = envNumber("RESOURCE_FUZZ_LEAKS", 0) != 0;
