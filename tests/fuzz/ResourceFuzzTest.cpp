@@ -291,6 +291,36 @@ const char* const kArmatureXml = R"(<?xml version="1.0" encoding="UTF-8"?>
 </skeleton>
 )";
 
+// Every record and field of the JSON export: colours, skins, nested
+// armature and particle displays, events, contours, a sheet to load.
+const char* const kArmatureJson = R"({
+ "armature_data":[{"name":"hero","version":0.3,"bone_data":[
+   {"name":"body","x":1,"y":2,"z":3,"kX":0.5,"kY":-0.5,"cX":2,"cY":3,
+    "color":[{"a":10,"r":20,"g":30,"b":40}],
+    "display_data":[
+      {"displayType":0,"name":"a.png","skin_data":[{"x":4,"y":5,"cX":1,"cY":1,"kX":0.1,"kY":0.2}]},
+      {"displayType":1,"name":"weapon"},
+      {"displayType":2,"plist":"fire.plist"},
+      {"name":"b.png"}]},
+   {"name":"arm","parent":"body","z":1,"display_data":[{"displayType":0,"name":"b.png"}]}]},
+  {"name":"weapon","version":0.3,"bone_data":[{"name":"blade","display_data":[{"displayType":0,"name":"a.png"}]}]}],
+ "animation_data":[{"name":"hero","mov_data":[
+   {"name":"run","dr":6,"to":2,"drTW":12,"lp":true,"sc":1.5,"twE":3,"mov_bone_data":[
+     {"name":"body","dl":0.25,"sc":2,"frame_data":[
+       {"x":1,"y":-1,"z":2,"kX":3.0,"kY":0,"cX":1.5,"cY":0.5,"twE":4,"dI":1,"bd":2,
+        "tweenFrame":true,"evt":"hit","dr":2,"fi":0,"color":[{"a":5,"r":1,"g":2,"b":3}]},
+       {"kX":-3.0,"dI":2,"dr":3,"fi":2},
+       {"dI":0,"dr":1,"fi":5}]},
+     {"name":"arm","frame_data":[{"fi":0,"dr":3,"x":4},{"fi":3,"dr":3,"y":4}]}]},
+   {"name":"idle","dr":2,"lp":false,"mov_bone_data":[{"name":"body","frame_data":[{"fi":0,"dr":2,"dI":-1}]}]}]},
+  {"name":"weapon","mov_data":[{"name":"swing","dr":4,"mov_bone_data":[{"name":"blade","frame_data":[{"fi":0,"dr":4,"kX":1}]}]}]}],
+ "texture_data":[
+   {"name":"a.png","width":8,"height":8,"pX":0.25,"pY":0.75,
+    "contour_data":[{"vertex":[{"x":1,"y":2},{"x":3,"y":4},{"x":5,"y":1}]}]},
+   {"name":"b.png","width":16,"height":8,"pX":0.5,"pY":0.5}],
+ "config_file_path":["hero.json"]
+})";
+
 // A zip of a few entries and folders, for the update installer.
 Bytes packageZip(const std::string& dir) {
     const std::string path = dir + "/seed.zip";
@@ -762,11 +792,20 @@ bool playArmature(CCScene* scene, const char* name) {
 TEST_F(ResourceFuzzTest, ArmatureJson) {
     const Bytes sample = readBytes(SAMPLE_RESOURCES_DIR "/armature/walker.json");
     ASSERT_FALSE(sample.empty());
-    fuzz("armature-json", "mutant.json", {sample}, kJsonNesting, [this](const std::string& path) {
-        CCArmatureDataManager::sharedArmatureDataManager()->addArmatureFileInfo(
-            "armature/walker.png", "armature/walker.plist", path.c_str());
-        return playArmature(scene, "walker");
-    });
+    writeText("hero.plist", spriteFramePlists()[0]);
+    render_test::writeFile(dir + "/hero.png", sheetPng());
+    writeText("fire.plist", particlePlists("")[0]);
+    fuzz("armature-json", "mutant.json", {sample, bytesOf(kArmatureJson)}, kJsonNesting,
+         [this](const std::string& path) {
+             // The export names its own sheets (config_file_path); the sample's
+             // is given.
+             CCArmatureDataManager* manager = CCArmatureDataManager::sharedArmatureDataManager();
+             manager->addArmatureFileInfo(path.c_str());
+             manager->addSpriteFrameFromFile("armature/walker.plist", "armature/walker.png");
+             const bool walker = playArmature(scene, "walker");
+             const bool hero = playArmature(scene, "hero");
+             return walker || hero;
+         });
 }
 
 TEST_F(ResourceFuzzTest, ArmatureXml) {
