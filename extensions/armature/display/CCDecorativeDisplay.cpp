@@ -6,6 +6,21 @@
 #include "base/ccMacros.h"
 #include "nodes/CCNode.h"
 
+namespace {
+
+// Lets go of a display node. Nested armatures and particle systems are
+// advanced by their host, yet their init registered a per-frame update, and
+// the scheduler holds what it updates: off the stage, that entry would keep
+// the node (a nested armature with all its bones) for good once its display
+// lets go of it.
+void releaseDisplay(CCNode* display) {
+    if (display == nullptr) return;
+    if (!display->isRunning()) display->unscheduleUpdate();
+    display->release();
+}
+
+}  // namespace
+
 CCDecorativeDisplay* CCDecorativeDisplay::create() {
     CCDecorativeDisplay* display = new CCDecorativeDisplay();
     return autoreleasedOrDeleted(display, display->init());
@@ -16,14 +31,14 @@ CCDecorativeDisplay::CCDecorativeDisplay()
 
 CCDecorativeDisplay::~CCDecorativeDisplay() {
     CC_SAFE_RELEASE(m_pDisplayData);
-    CC_SAFE_RELEASE(m_pDisplay);
+    releaseDisplay(m_pDisplay);
     CC_SAFE_RELEASE(m_pColliderDetector);
 }
 
 void CCDecorativeDisplay::setDisplay(CCNode* display) {
     if (display == m_pDisplay) return;
     CC_SAFE_RETAIN(display);
-    CC_SAFE_RELEASE(m_pDisplay);
+    releaseDisplay(m_pDisplay);
     m_pDisplay = display;
 }
 
