@@ -11,7 +11,8 @@
 // it is read, so that what crashed is on disk to reduce; RESOURCE_FUZZ_HANG
 // the seconds one mutant may take (60) before the run aborts as hung;
 // RESOURCE_FUZZ_LEAKS=1 looks for leaks after every mutant (slow), so that a
-// leak is pinned to the mutant that made it.
+// leak is pinned to the mutant that made it. A run past 100 mutants says how
+// much the heap grew from the 100th on (memory kept for good, not lost).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -28,6 +29,8 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
+// The address checker's count of the bytes allocated now.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "ResourceMutator.h"
@@ -443,6 +446,7 @@ protected:
         HangGuard guard(format, envNumber("RESOURCE_FUZZ_HANG", 60));
         const std::string path = dir + "/" + name;
         long accepted = 0;
+        std::size_t heapAt100 = 0;
         // The seeds themselves first: each must be read without a fault too.
         for (long i = 0; i < count + static_cast<long>(seeds.size()); ++i) {
             const bool original = i < static_cast<long>(seeds.size());
@@ -469,10 +473,18 @@ protected:
             if (leaks) {
                 ASSERT_EQ(__lsan_do_recoverable_leak_check(), 0) << format << " mutant " << i << " leaked";
             }
+            if (i == 100) heapAt100 = __sanitizer_get_current_allocated_bytes();
 #endif
         }
         std::printf("resource fuzz: %s: %ld mutants from seed %ld, %ld of them read\n", format.c_str(), count, seed,
                     accepted);
+#if defined(__SANITIZE_ADDRESS__)
+        if (heapAt100 != 0) {
+            std::printf("resource fuzz: %s: the heap grew by %lld bytes from mutant 100 on\n", format.c_str(),
+                        static_cast<long long>(__sanitizer_get_current_allocated_bytes()) -
+                            static_cast<long long>(heapAt100));
+        }
+#endif
     }
 
     std::string dir;
