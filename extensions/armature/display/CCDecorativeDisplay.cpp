@@ -10,12 +10,12 @@ namespace {
 
 // Lets go of a display node. Nested armatures and particle systems are
 // advanced by their host, yet their init registered a per-frame update, and
-// the scheduler holds what it updates: off the stage, that entry would keep
-// the node (a nested armature with all its bones) for good once its display
-// lets go of it.
+// the scheduler holds what it updates: that entry would keep the node (a
+// nested armature with all its bones) for good once its display lets go of
+// it. A node a script has put into a tree of its own keeps its update.
 void releaseDisplay(CCNode* display) {
     if (display == nullptr) return;
-    if (!display->isRunning()) display->unscheduleUpdate();
+    if (!display->isRunning() && display->getParent() == nullptr) display->unscheduleUpdate();
     display->release();
 }
 
