@@ -58,6 +58,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/PackedFileBytes.h"
+#include "support/ccLogOnce.h"
 #include "support/PausedDirectorFixture.h"
 #include "support/RenderTestSupport.h"
 #include "textures/CCTexture2D.h"
@@ -425,6 +426,9 @@ protected:
         CCSGUIReader::purgeCCSGUIReader();
         CCTextureCache::sharedTextureCache()->removeAllTextures();
         CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+        // The lines said once (bounded by count, not by size: a mutant's
+        // names may be very long), so that growth left is the readers'.
+        CCLogOnceForgetAll();
     }
 
     // Mutants of the seeds, each written to name in the test's folder and
