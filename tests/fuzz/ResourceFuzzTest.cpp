@@ -15,7 +15,6 @@
 // much the heap grew from the 100th on (memory kept for good, not lost).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -442,8 +441,7 @@ protected:
         const long count = envNumber("RESOURCE_FUZZ_COUNT", 16);
         const int length = static_cast<int>(envNumber("RESOURCE_FUZZ_LENGTH", 4));
         const char* save = std::getenv("RESOURCE_FUZZ_SAVE");
-        const bool leaks = envNumber("RESOURCE_FUZZ_LEAKS", 0) != 0;
-        (void)leaks;
+        [[maybe_unused]] const bool leaks = envNumber("RESOURCE_FUZZ_LEAKS", 0) != 0;
         std::uint64_t mixed = static_cast<std::uint64_t>(seed) * 0x9E3779B97F4A7C15ull;
         for (char c : format) mixed = (mixed ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
         ResourceMutator mutator(mixed, nesting);
