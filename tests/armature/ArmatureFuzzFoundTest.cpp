@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ArmatureRuntimeFixture.h"
+#include "armature/display/CCDecorativeDisplay.h"
 #include "armature/display/CCDisplayManager.h"
 #include "director/CCDirector.h"
 #include "scheduler/CCScheduler.h"
@@ -88,4 +89,42 @@ TEST_F(ArmatureFuzzFound, NestedArmaturesAndParticlesGoWithTheirHost) {
         drainPool();
         EXPECT_EQ(scheduler->getUpdateTargetCount(), before);
     }
+}
+
+// That mend must not take the update of a nested armature a script has moved
+// into a tree of its own (one its bone does not show, so its host leaves it
+// there): once the host is gone it is that tree's armature, and it plays by
+// itself when the tree enters the stage.
+TEST_F(ArmatureFuzzFound, ANestedArmatureAScriptKeptInItsOwnTreePlaysOnAfterItsHost) {
+    addRedFrame();
+    write("sparks.plist", kSparks);
+    load(kNested);
+    CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+    CCNode* tree = CCNode::create();
+    tree->retain();
+    CCNode* stage = CCNode::create();
+    stage->retain();
+    CCArmature* host = CCArmature::create("squire");
+    ASSERT_NE(host, nullptr);
+    stage->addChild(host);
+    CCDecorativeDisplay* unshown = host->getBone("body")->getDisplayManager()->getDecorativeDisplay(1);
+    ASSERT_NE(unshown, nullptr);
+    CCArmature* blade = dynamic_cast<CCArmature*>(unshown->getDisplay());
+    ASSERT_NE(blade, nullptr);
+    tree->addChild(blade);
+    host->removeFromParentAndCleanup(true);
+    stage->release();
+    drainPool();
+
+    ASSERT_EQ(blade->getParent(), tree);
+    ASSERT_EQ(blade->retainCount(), 2u) << "held by its tree and its update";
+    tree->onEnter();
+    blade->getAnimation()->play("swing");
+    const int first = blade->getAnimation()->getCurrentFrameIndex();
+    const float dt = blade->getAnimation()->getAnimationInternal();
+    for (int i = 0; i < 3; ++i) scheduler->update(dt);
+    EXPECT_GT(blade->getAnimation()->getCurrentFrameIndex(), first);
+    tree->onExit();
+    tree->removeAllChildrenWithCleanup(true);
+    tree->release();
 }
