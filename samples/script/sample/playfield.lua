@@ -1,4 +1,4 @@
--- playfield.lua: the sample's one scene. A coloured layer fills the window and
+-- playfield.lua: the sample's first scene. A coloured layer fills the window and
 -- takes the touches; the hero sprite walks to wherever the player touches; a row
 -- of four frames cut from one sheet spins, drawn together through a batch node.
 local support = require "script.sample.support"
