@@ -187,27 +187,6 @@ std::vector<std::string> particlePlists(const std::string& embeddedPng) {
                                       "<key>textureImageData</key><string>" + embeddedPng + "</string>\n")};
 }
 
-std::string base64Of(const Bytes& in) {
-    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-        const unsigned v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
-    }
-    if (i + 1 == in.size()) {
-        const unsigned v = in[i] << 16;
-        out += std::string{kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == in.size()) {
-        const unsigned v = (in[i] << 16) | (in[i + 1] << 8);
-        out += std::string{kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63], '='};
-    }
-    return out;
-}
-
 // 2x2 maps on 8x8 tiles of sheet.png, their data in every form.
 std::vector<std::string> tileMaps() {
     const std::vector<uint32_t> gids = {1, 2, 0x80000003u, 5};
@@ -234,10 +213,10 @@ std::vector<std::string> tileMaps() {
         "</object></objectgroup>\n";
     return {
         doc("orthogonal", tileset + layer("<data encoding=\"base64\" compression=\"zlib\">" +
-                                          base64Of(render_test::deflateBytes(raw, 15)) + "</data>") + objects),
+                                          render_test::base64(render_test::deflateBytes(raw, 15)) + "</data>") + objects),
         doc("isometric", tileset + layer("<data encoding=\"base64\" compression=\"gzip\">" +
-                                         base64Of(render_test::deflateBytes(raw, 31)) + "</data>")),
-        doc("hexagonal", tileset + layer("<data encoding=\"base64\">" + base64Of(raw) + "</data>")),
+                                         render_test::base64(render_test::deflateBytes(raw, 31)) + "</data>")),
+        doc("hexagonal", tileset + layer("<data encoding=\"base64\">" + render_test::base64(raw) + "</data>")),
         doc("orthogonal", tileset + layer("<data encoding=\"csv\">1,2,\n3,5</data>")),
         doc("orthogonal", "<tileset firstgid=\"1\" source=\"tiles.tsx\"/>\n" +
                               layer("<data><tile gid=\"1\"/><tile gid=\"4\"/><tile/><tile gid=\"8\"/></data>")),
@@ -539,7 +518,7 @@ TEST_F(ResourceFuzzTest, AnimationPropertyLists) {
 }
 
 TEST_F(ResourceFuzzTest, ParticlePropertyLists) {
-    const std::string embedded = base64Of(render_test::deflateBytes(sheetPng(), 31));
+    const std::string embedded = render_test::base64(render_test::deflateBytes(sheetPng(), 31));
     fuzz("particles-plist", "mutant.plist", bytesOfAll(particlePlists(embedded)), kXmlNesting,
          [this](const std::string& path) {
              CCParticleSystemQuad* particles = CCParticleSystemQuad::create(path.c_str());
@@ -599,7 +578,7 @@ TEST_F(ResourceFuzzTest, TileMapData) {
                  if (form == "gzip") packed = render_test::gzipBytes(data);
                  const std::string element = "<data encoding=\"base64\"" +
                                              (form.empty() ? std::string() : " compression=\"" + form + "\"") +
-                                             ">" + base64Of(packed) + "</data>";
+                                             ">" + render_test::base64(packed) + "</data>";
                  return bytesOf(map.substr(0, open) + element + map.substr(close));
              });
     }
@@ -645,11 +624,11 @@ TEST_F(ResourceFuzzTest, TileDataFormsAgree) {
              const std::pair<const char*, std::string> forms[] = {
                  {"csv", "<data encoding=\"csv\">" + csv + "</data>"},
                  {"tile elements", "<data>" + tiles + "</data>"},
-                 {"base64", "<data encoding=\"base64\">" + base64Of(raw) + "</data>"},
+                 {"base64", "<data encoding=\"base64\">" + render_test::base64(raw) + "</data>"},
                  {"zlib", "<data encoding=\"base64\" compression=\"zlib\">" +
-                              base64Of(render_test::deflateBytes(raw, 15)) + "</data>"},
+                              render_test::base64(render_test::deflateBytes(raw, 15)) + "</data>"},
                  {"gzip", "<data encoding=\"base64\" compression=\"gzip\">" +
-                              base64Of(render_test::gzipBytes(raw)) + "</data>"}};
+                              render_test::base64(render_test::gzipBytes(raw)) + "</data>"}};
              std::string first;
              bool read = false;
              for (const auto& [form, element] : forms) {

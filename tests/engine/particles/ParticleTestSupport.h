@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "particle_nodes/CCParticleSystemQuad.h"
+#include "support/PackedFileBytes.h"
 #include "support/RenderTestSupport.h"
 
 // Points compare within FLT_EPSILON, as the engine's equals does.
@@ -25,7 +26,7 @@ using Keys = std::map<std::string, std::string>;
 // element as it stands as "raw:<integer>3</integer>".
 std::string plist(const Keys& keys);
 
-std::string base64(const std::vector<unsigned char>& bytes);
+using render_test::base64;
 std::vector<unsigned char> zlibCompress(const std::vector<unsigned char>& bytes);
 std::vector<unsigned char> gzipCompress(const std::vector<unsigned char>& bytes);
 

@@ -18,6 +18,7 @@ namespace tilemap_test {
 using render_test::Bytes;
 using render_test::cczBytes;
 using render_test::deflateBytes;
+using render_test::base64;
 using render_test::le32;
 
 // Lines of a captured log that contain `text`.
@@ -31,32 +32,6 @@ inline size_t linesWith(const std::string& log, const std::string& text) {
         start = end + 1;
     }
     return count;
-}
-
-inline std::string base64(const Bytes& in) {
-    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-        const unsigned v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
-    }
-    if (i + 1 == in.size()) {
-        const unsigned v = in[i] << 16;
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == in.size()) {
-        const unsigned v = (in[i] << 16) | (in[i + 1] << 8);
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += "=";
-    }
-    return out;
 }
 
 inline Bytes zstdBytes(const Bytes& in) {
