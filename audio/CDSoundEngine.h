@@ -41,7 +41,8 @@ public:
     // For engines created afterwards.
     static void setMixerSampleRate(float sampleRate);
 
-    // A source name, kCDSoundMuted or kCDNoSource.
+    // A source name, kCDSoundMuted or kCDNoSource; kCDSoundMuted also while a lost
+    // device has no other in its place.
     std::uint32_t playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain, bool loop);
     void stopSound(std::uint32_t sourceId);
     void pauseSound(std::uint32_t sourceId);
@@ -151,6 +152,9 @@ private:
     // Finds a lost output device and puts the default one in its place.
     void keepOutput();
     bool reopenOutput();
+    // Whether the device was found lost and none replaced it yet (known only while the
+    // engine's context is current; without one, an interrupted session, it is not).
+    bool outputLostWithOwnContext() const;
     bool loadBufferLocked(int soundId, const void* soundData, int format, int size, int freq,
                           const std::string& filePath);
     void generateBuffers(int start, int end);

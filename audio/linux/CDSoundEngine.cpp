@@ -133,6 +133,10 @@ void CDSoundEngine::keepOutput() {
     outputOpenedAt_ = soundOutputLossesTold();
 }
 
+bool CDSoundEngine::outputLostWithOwnContext() const {
+    return outputLost_ && context_ != nullptr && alcGetCurrentContext() == asContext(context_);
+}
+
 bool CDSoundEngine::reopenOutput() {
     ALCdevice* device = reopenSoundOutputDevice();
     if (device == nullptr) return false;
@@ -447,6 +451,8 @@ std::uint32_t CDSoundEngine::playSound(int soundId, int sourceGroupId, float pit
         (validSourceGroup(sourceGroupId) && groups_[static_cast<size_t>(sourceGroupId)].silenced)) {
         return kCDSoundMuted;
     }
+    // A lost device with none yet in its place plays nothing, as no device at all.
+    if (outputLostWithOwnContext()) return kCDSoundMuted;
     const int index = getSourceIndexForSourceGroup(sourceGroupId);
     if (index == static_cast<int>(kCDNoSource)) return kCDNoSource;
 

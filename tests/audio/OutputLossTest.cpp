@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -194,6 +196,114 @@ TEST(DISABLED_OutputLossChild, WriteToAFullDevice) {
         return engine->openALContext() != first;
     }));
     engine->release();
+}
+
+
+const char* const kNoDeviceLine = "audio: the sound output device was lost and no other could be opened";
+
+// The library's file-writing driver opens its file when a device opens: with its folder
+// gone no device can be opened, and with the folder back one can again.
+std::string writeToFolderConfig(const ScratchDir& dir) {
+    const std::string config = dir.file("alsoft.conf");
+    std::ofstream(config) << "[wave]\nfile = " << dir.file("out/sound.wav") << "\n";
+    return config;
+}
+
+// Was untested: a lost device with none to be had in its place. The effects report that
+// nothing plays (as with no device at all), every other call is safe, the music keeps its
+// time silently, and a device that comes back later is taken by both.
+TEST(OutputLoss, NoDeviceAfterALossThenOneComesBack) {
+    ScratchDir dir("output-none");
+    const ChildRun run = runCapturingOutput(
+        "/proc/self/exe",
+        {"--gtest_filter=DISABLED_OutputLossChild.NoDeviceThenOne", "--gtest_also_run_disabled_tests"},
+        {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + writeToFolderConfig(dir), "OUTPUT_LOSS_DIR=" + dir.path()});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(countOf(run.output, kNoDeviceLine), 1) << run.output;
+    EXPECT_EQ(countOf(run.output, kReopenedLine), 1) << run.output;
+}
+
+TEST(DISABLED_OutputLossChild, NoDeviceThenOne) {
+    const char* root = std::getenv("OUTPUT_LOSS_DIR");
+    ASSERT_NE(root, nullptr);
+    const std::string out = std::string(root) + "/out";
+    std::filesystem::create_directories(out);
+    CDAudioSession::sharedInstance()->reset();
+    ScratchDir dir("output-none-child");
+    WavSpec effectSpec;
+    effectSpec.frames = 22050;
+    const std::string effect = dir.write("hit.wav", audiotest::wavFile(effectSpec));
+    const std::string other = dir.write("other.wav", audiotest::wavFile(effectSpec));
+    WavSpec songSpec;
+    songSpec.channels = 2;
+    songSpec.frames = 22050 * 30;
+    const std::string song = dir.write("song.wav", audiotest::wavFile(songSpec));
+    const std::string next = dir.write("next.wav", audiotest::wavFile(songSpec));
+
+    FakeDevices& devices = FakeDevices::instance();
+    CDSoundEngine::setOutputConnectedProbe(&FakeDevices::connected);
+    auto* audio = GameAudio::SimpleAudioEngine::sharedEngine();
+    auto* platform = GameAudio::Platform::SimpleAudioEngine::sharedEngine();
+    CDSoundEngine* engine = platform->soundEngine();
+    ASSERT_TRUE(engine->functioning());
+    ASSERT_NE(audio->playEffect(effect.c_str()), kCDSoundMuted);
+    audio->playBackgroundMusic(song.c_str(), true);
+    CDMusicPlayer* player = platform->audioManager()->backgroundMusic()->audioSourcePlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(audiotest::waitFor([&] { return player->currentTime() > 0.3; }));
+    void* const lostContext = engine->openALContext();
+
+    std::filesystem::remove_all(out);
+    devices.loseAll();
+
+    // Nothing plays, and the effects say so rather than naming a source.
+    EXPECT_EQ(audio->playEffect(effect.c_str()), kCDSoundMuted);
+    EXPECT_EQ(audio->playEffect(effect.c_str(), true), kCDSoundMuted);
+    EXPECT_EQ(audio->playEffect(other.c_str()), kCDSoundMuted);
+    audio->stopEffect(kCDSoundMuted);
+    audio->pauseAllEffects();
+    audio->resumeAllEffects();
+    audio->stopAllEffects();
+    audio->setEffectsVolume(0.25f);
+    EXPECT_FLOAT_EQ(audio->getEffectsVolume(), 0.25f);
+    audio->unloadEffect(other.c_str());
+    audio->preloadEffect(other.c_str());
+
+    // The music keeps its time without a device, through the calls a game makes.
+    const double lostAt = player->currentTime();
+    EXPECT_TRUE(audiotest::waitFor([&] { return player->currentTime() > lostAt + 0.6; }));
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    audio->pauseBackgroundMusic();
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    audio->resumeBackgroundMusic();
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    audio->setBackgroundMusicVolume(0.5f);
+    audio->playBackgroundMusic(next.c_str(), true);
+    player = platform->audioManager()->backgroundMusic()->audioSourcePlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(audiotest::waitFor([&] { return player->currentTime() > 0.6; }));
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    EXPECT_FALSE(devices.musicOnANewDevice());
+
+    // A device can be had again: the next effect takes it, and the music on its thread.
+    std::filesystem::create_directories(out);
+    unsigned int played = kCDSoundMuted;
+    EXPECT_TRUE(audiotest::waitFor([&] {
+        played = audio->playEffect(effect.c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return played != kCDSoundMuted;
+    }));
+    EXPECT_NE(played, kCDNoSource);
+    EXPECT_NE(engine->openALContext(), lostContext);
+    EXPECT_EQ(engine->sourceState(played), kCDSourceStatePlaying);
+    EXPECT_NE(audio->playEffect(other.c_str()), kCDSoundMuted);
+    EXPECT_FLOAT_EQ(audio->getEffectsVolume(), 0.25f);
+    EXPECT_TRUE(audiotest::waitFor([&] { return devices.musicOnANewDevice(); }));
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), 0.5f);
+
+    GameAudio::Platform::SimpleAudioEngine::end();
+    CDSoundEngine::setOutputConnectedProbe(nullptr);
 }
 
 }  // namespace
