@@ -33,7 +33,8 @@ public:
     // when a sound is started, and the default device is opened in its place (tried
     // again at most twice a second while none can be). Sounds then playing are gone;
     // the buffers loaded from files are loaded again from them, those loaded from data
-    // come back empty.
+    // come back empty. Sound sources callers hold keep their settings and sound; one
+    // whose sound came back empty fails to play until it is given a sound again.
     bool init();
     // Autoreleased, initialised engine.
     static CDSoundEngine* create();

@@ -53,9 +53,15 @@ public:
     // its own alike. Every operation then fails with AL_INVALID_NAME in lastError.
     void engineGone() { engine_ = nullptr; }
     int sourceIndex() const { return sourceIndex_; }
-    void setSoundIdFromEngine(int soundId) { soundId_ = soundId; }
+    void setSoundIdFromEngine(int soundId) {
+        soundId_ = soundId;
+        soundLost_ = false;
+    }
     // The engine made its sources again on another output device.
     void setSourceIdFromEngine(std::uint32_t sourceId) { sourceId_ = sourceId; }
+    // ...and the sound attached did not come back there (its samples were given as
+    // data): play fails with AL_INVALID_OPERATION until a sound is set again.
+    void soundLostFromEngine() { soundLost_ = true; }
 
 private:
     void recordError();
@@ -71,6 +77,7 @@ private:
     float preMuteGain_ = 1.0f;
     bool enabled_ = true;
     bool mute_ = false;
+    bool soundLost_ = false;
 };
 
 #endif  // AUDIO_CDSOUNDSOURCE_H

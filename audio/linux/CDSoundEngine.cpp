@@ -48,6 +48,29 @@ void stopToChangeBuffer(ALuint source) {
     if (state == AL_PLAYING || state == AL_PAUSED) alSourceStop(source);
 }
 
+// What a caller set on a source it holds, carried from a lost device to the next.
+struct HeldSourceSettings {
+    ALfloat pitch = 1.0f;
+    ALfloat gain = 1.0f;
+    ALfloat position[3] = {0.0f, 0.0f, 0.0f};
+    ALint looping = AL_FALSE;
+
+    static HeldSourceSettings of(ALuint source) {
+        HeldSourceSettings s;
+        alGetSourcef(source, AL_PITCH, &s.pitch);
+        alGetSourcef(source, AL_GAIN, &s.gain);
+        alGetSourcefv(source, AL_POSITION, s.position);
+        alGetSourcei(source, AL_LOOPING, &s.looping);
+        return s;
+    }
+    void applyTo(ALuint source) const {
+        alSourcef(source, AL_PITCH, pitch);
+        alSourcef(source, AL_GAIN, gain);
+        alSourcefv(source, AL_POSITION, position);
+        alSourcei(source, AL_LOOPING, looping);
+    }
+};
+
 }  // namespace
 
 CDSoundEngine::CDSoundEngine() = default;
@@ -145,8 +168,15 @@ bool CDSoundEngine::reopenOutput() {
         alcCloseDevice(device);
         return false;
     }
-    // What the lost device held goes with it.
+    // What the lost device held goes with it, but for what callers set on the sources
+    // they hold (a muted one has its gain at 0 there).
     const int oldTotal = sourceTotal_.load();
+    std::vector<HeldSourceSettings> held;
+    for (CDSoundSource* source : soundSources_) {
+        const int index = source->sourceIndex();
+        held.push_back(index >= 0 && index < oldTotal ? HeldSourceSettings::of(sources_[index].alSource)
+                                                      : HeldSourceSettings{});
+    }
     for (int i = 0; i < oldTotal; ++i) {
         alSourcei(sources_[i].alSource, AL_BUFFER, 0);
         alDeleteSources(1, &sources_[i].alSource);
@@ -178,18 +208,6 @@ bool CDSoundEngine::reopenOutput() {
             groups_[g].nonInterruptible = kept[g].nonInterruptible;
         }
     }
-    // The sound sources callers hold keep their place in the pool, on its new source.
-    for (auto it = soundSources_.begin(); it != soundSources_.end();) {
-        CDSoundSource* source = *it;
-        if (source->sourceIndex() < total) {
-            source->setSourceIdFromEngine(sources_[source->sourceIndex()].alSource);
-            _lockSource(source->sourceIndex(), true);
-            ++it;
-        } else {
-            source->engineGone();
-            it = soundSources_.erase(it);
-        }
-    }
     alListenerf(AL_GAIN, mute_ ? 0.0f : silentGain_);
     alGetError();
 
@@ -203,6 +221,35 @@ bool CDSoundEngine::reopenOutput() {
         loadBufferLocked(static_cast<int>(i), data, format, size, rate, was.filePath);
         std::free(data);
     }
+
+    // The sound sources callers hold keep their place in the pool, on its new source,
+    // with their settings and their sound; one whose sound did not come back (its
+    // samples were given as data) cannot play until it is given one again.
+    std::vector<CDSoundSource*> kept;
+    for (size_t n = 0; n < soundSources_.size(); ++n) {
+        CDSoundSource* source = soundSources_[n];
+        const int index = source->sourceIndex();
+        if (index < 0 || index >= total) {
+            source->engineGone();
+            continue;
+        }
+        kept.push_back(source);
+        const ALuint alSource = sources_[index].alSource;
+        source->setSourceIdFromEngine(alSource);
+        _lockSource(index, true);
+        held[n].applyTo(alSource);
+        alGetError();
+        const int soundId = source->soundId();
+        if (soundId < 0 || soundId >= static_cast<int>(previous.size())) continue;
+        const bool lostSound = previous[static_cast<size_t>(soundId)].state == kCDBufferLoaded &&
+                               !validateBufferIdLocked(soundId);
+        if (lostSound) {
+            source->soundLostFromEngine();
+        } else {
+            _soundSourceAttachToBuffer(source, soundId);
+        }
+    }
+    soundSources_.swap(kept);
     return true;
 }
 

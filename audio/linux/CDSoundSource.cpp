@@ -120,6 +120,10 @@ bool CDSoundSource::isPlaying() {
 bool CDSoundSource::play() {
     if (!enabled_) return false;
     if (!live()) return false;
+    if (soundLost_) {
+        lastError_.store(AL_INVALID_OPERATION);
+        return false;
+    }
     alSourcePlay(sourceId_);
     recordError();
     if (lastError_.load() == AL_NO_ERROR) return true;

@@ -22,6 +22,7 @@
 #include "CDConfig.h"
 #include "CDLongAudioSource.h"
 #include "CDSoundEngine.h"
+#include "CDSoundSource.h"
 #include "PlatformAudioEngine.h"
 #include "SimpleAudioEngine.h"
 #include "support/ChildProcess.h"
@@ -303,6 +304,102 @@ TEST(DISABLED_OutputLossChild, NoDeviceThenOne) {
     EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), 0.5f);
 
     GameAudio::Platform::SimpleAudioEngine::end();
+    CDSoundEngine::setOutputConnectedProbe(nullptr);
+}
+
+
+// Was: a sound source held across a loss got a fresh source on the new device with no
+// sound attached and the library's defaults: its play reported success and nothing
+// played, a muted one sounded at full gain. Now it keeps its sound and its settings; one
+// whose sound was loaded from data, which the lost device took with it, reports that
+// it cannot play.
+TEST(OutputLoss, SoundSourcesHeldAcrossALossKeepTheirSoundAndSettings) {
+    const ChildRun run = runCapturingOutput(
+        "/proc/self/exe",
+        {"--gtest_filter=DISABLED_OutputLossChild.HoldSoundSources", "--gtest_also_run_disabled_tests"},
+        {"ALSOFT_DRIVERS=null"});
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+TEST(DISABLED_OutputLossChild, HoldSoundSources) {
+    ScratchDir dir("output-loss-sources");
+    WavSpec spec;
+    spec.frames = 22050 * 2;
+    const std::string file = dir.write("hum.wav", audiotest::wavFile(spec));
+    const auto tone = audiotest::sineTone(22050, 1, 22050, 440.0, 1000.0);
+
+    FakeDevices& devices = FakeDevices::instance();
+    CDSoundEngine::setOutputConnectedProbe(&FakeDevices::connected);
+    auto* engine = new CDSoundEngine();
+    engine->init();
+    ASSERT_TRUE(engine->functioning());
+    ASSERT_TRUE(engine->loadBuffer(0, file.c_str()));
+    ASSERT_TRUE(engine->loadBufferFromData(1, tone.data(), kCDFormatMono16, static_cast<int>(tone.size() * 2), 22050));
+    ASSERT_NE(engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false), kCDSoundMuted);
+
+    struct Held {
+        int soundId;
+        float pitch, gain, pan;
+        bool looping, muted;
+        CDSoundSource* source = nullptr;
+    };
+    Held held[] = {{0, 1.5f, 0.4f, 0.5f, true, false}, {0, 0.75f, 0.6f, -0.25f, false, true}, {1, 1.25f, 0.3f, 0.0f, true, false}};
+    for (Held& h : held) {
+        h.source = engine->soundSourceForSound(h.soundId, 0);
+        ASSERT_NE(h.source, nullptr);
+        h.source->retain();
+        h.source->setPitch(h.pitch);
+        h.source->setGain(h.gain);
+        h.source->setPan(h.pan);
+        h.source->setLooping(h.looping);
+        h.source->setMute(h.muted);
+        EXPECT_TRUE(h.source->play());
+    }
+    void* const lostContext = engine->openALContext();
+
+    devices.loseAll();
+    ASSERT_NE(engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false), kCDSoundMuted);
+    ASSERT_NE(engine->openALContext(), lostContext);
+
+    for (Held& h : held) {
+        SCOPED_TRACE(testing::Message() << "sound " << h.soundId << (h.muted ? ", muted" : ""));
+        CDSoundSource* s = h.source;
+        EXPECT_EQ(s->soundId(), h.soundId);
+        EXPECT_FLOAT_EQ(s->pitch(), h.pitch);
+        EXPECT_FLOAT_EQ(s->pan(), h.pan);
+        EXPECT_EQ(s->looping(), h.looping);
+        EXPECT_TRUE(s->mute() == h.muted);
+        // A muted source reports the gain it will have again; unmuted, it has it.
+        EXPECT_FLOAT_EQ(s->gain(), h.gain);
+        s->setMute(false);
+        EXPECT_FLOAT_EQ(s->gain(), h.gain);
+        s->setMute(h.muted);
+        if (h.soundId == 0) {
+            EXPECT_TRUE(s->play());
+            EXPECT_TRUE(s->isPlaying());
+            EXPECT_TRUE(s->stop());
+        } else {
+            // Its samples are gone: the engine has the sound no more, and the source
+            // says it cannot play until a sound is set again.
+            EXPECT_FALSE(engine->validateBufferId(1));
+            EXPECT_EQ(engine->playSound(1, 0, 1.0f, 0.0f, 1.0f, false), kCDSoundMuted);
+            EXPECT_FALSE(s->play());
+            EXPECT_NE(s->lastError(), 0);
+            EXPECT_FALSE(s->isPlaying());
+            ASSERT_TRUE(engine->loadBufferFromData(1, tone.data(), kCDFormatMono16, static_cast<int>(tone.size() * 2), 22050));
+            s->setSoundId(1);
+            EXPECT_TRUE(s->play());
+            EXPECT_TRUE(s->isPlaying());
+        }
+    }
+    // The sources stay the callers': effects never take them.
+    for (int i = 0; i < 40; ++i) {
+        const unsigned int played = engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false);
+        for (const Held& h : held) EXPECT_NE(played, h.source->sourceId()) << i;
+    }
+
+    for (Held& h : held) h.source->release();
+    engine->release();
     CDSoundEngine::setOutputConnectedProbe(nullptr);
 }
 
