@@ -110,6 +110,8 @@ public:
     void _lockSource(int sourceIndex, bool lock);
     void _soundSourceAdded(CDSoundSource* soundSource);
     void _soundSourcePreRelease(CDSoundSource* soundSource);
+    // Finds a lost output device as playSound does; false while none replaced it.
+    bool _soundSourceKeepOutput();
     // Whether a context other than the engine's is current (see the .cpp): then
     // neither the engine nor its sound sources act.
     bool anotherContextIsCurrent() const;

@@ -60,7 +60,8 @@ public:
     // The engine made its sources again on another output device.
     void setSourceIdFromEngine(std::uint32_t sourceId) { sourceId_ = sourceId; }
     // ...and the sound attached did not come back there (its samples were given as
-    // data): play fails with AL_INVALID_OPERATION until a sound is set again.
+    // data): play fails with AL_INVALID_OPERATION until a sound is set again (as it
+    // does while a lost device has none in its place).
     void soundLostFromEngine() { soundLost_ = true; }
 
 private:

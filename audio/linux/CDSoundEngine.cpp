@@ -772,6 +772,12 @@ void CDSoundEngine::_soundSourceAdded(CDSoundSource* soundSource) {
     if (soundSource != nullptr) soundSources_.push_back(soundSource);
 }
 
+bool CDSoundEngine::_soundSourceKeepOutput() {
+    std::lock_guard<std::recursive_mutex> lock(bufferLoadMutex_);
+    keepOutput();
+    return !outputLostWithOwnContext();
+}
+
 void CDSoundEngine::_soundSourcePreRelease(CDSoundSource* soundSource) {
     if (soundSource == nullptr) return;
     soundSources_.erase(std::remove(soundSources_.begin(), soundSources_.end(), soundSource), soundSources_.end());

@@ -120,7 +120,11 @@ bool CDSoundSource::isPlaying() {
 bool CDSoundSource::play() {
     if (!enabled_) return false;
     if (!live()) return false;
-    if (soundLost_) {
+    // A lost output device is found here as when an effect starts; the engine may then
+    // have moved this source to the next device, or let it go when that has fewer.
+    const bool hasOutput = engine_->_soundSourceKeepOutput();
+    if (!live()) return false;
+    if (!hasOutput || soundLost_) {
         lastError_.store(AL_INVALID_OPERATION);
         return false;
     }

@@ -248,6 +248,9 @@ TEST(DISABLED_OutputLossChild, NoDeviceThenOne) {
     CDSoundEngine* engine = platform->soundEngine();
     ASSERT_TRUE(engine->functioning());
     ASSERT_NE(audio->playEffect(effect.c_str()), kCDSoundMuted);
+    CDSoundSource* held = platform->soundSourceForFile(effect);
+    ASSERT_NE(held, nullptr);
+    held->retain();
     audio->playBackgroundMusic(song.c_str(), true);
     CDMusicPlayer* player = platform->audioManager()->backgroundMusic()->audioSourcePlayer();
     ASSERT_NE(player, nullptr);
@@ -261,6 +264,8 @@ TEST(DISABLED_OutputLossChild, NoDeviceThenOne) {
     EXPECT_EQ(audio->playEffect(effect.c_str()), kCDSoundMuted);
     EXPECT_EQ(audio->playEffect(effect.c_str(), true), kCDSoundMuted);
     EXPECT_EQ(audio->playEffect(other.c_str()), kCDSoundMuted);
+    EXPECT_FALSE(held->play());
+    EXPECT_NE(held->lastError(), 0);
     audio->stopEffect(kCDSoundMuted);
     audio->pauseAllEffects();
     audio->resumeAllEffects();
@@ -299,6 +304,9 @@ TEST(DISABLED_OutputLossChild, NoDeviceThenOne) {
     EXPECT_EQ(engine->sourceState(played), kCDSourceStatePlaying);
     EXPECT_NE(audio->playEffect(other.c_str()), kCDSoundMuted);
     EXPECT_FLOAT_EQ(audio->getEffectsVolume(), 0.25f);
+    EXPECT_TRUE(held->play());
+    EXPECT_TRUE(held->isPlaying());
+    held->release();
     EXPECT_TRUE(audiotest::waitFor([&] { return devices.musicOnANewDevice(); }));
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
     EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), 0.5f);
@@ -357,9 +365,11 @@ TEST(DISABLED_OutputLossChild, HoldSoundSources) {
     }
     void* const lostContext = engine->openALContext();
 
+    // Starting a held source finds the loss as an effect does.
     devices.loseAll();
-    ASSERT_NE(engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false), kCDSoundMuted);
+    EXPECT_TRUE(held[0].source->play());
     ASSERT_NE(engine->openALContext(), lostContext);
+    EXPECT_TRUE(held[0].source->isPlaying());
 
     for (Held& h : held) {
         SCOPED_TRACE(testing::Message() << "sound " << h.soundId << (h.muted ? ", muted" : ""));
