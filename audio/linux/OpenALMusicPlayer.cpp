@@ -209,8 +209,8 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (state_ == State::Playing) return true;
-            ContextScope scope(context_);
             keepOutputLocked();
+            ContextScope scope(context_);
             if (state_ == State::Stopped) {
                 loopsLeft_ = loops_;
                 restartStreamAt(position_);
@@ -363,15 +363,21 @@ private:
 
     // When the player's device was lost (or it was left without one by a loss), moves
     // it to the device that replaces it, going on from where it was; without one yet it
-    // keeps time silently and tries again later. Selects the player's context for the
-    // calling thread. Called with the lock held.
-    void keepOutputLocked() {
+    // keeps time silently and tries again later. True when the player's context changed.
+    // The context selected for the calling thread stays as it was, unless it was the
+    // lost one: then none is (the caller selects the player's new one). The game's
+    // thread has its own selection, the effects engine's, which must not be left to the
+    // music's. Called with the lock held.
+    bool keepOutputLocked() {
         if (hasOutput_) {
-            if (!MusicOutput::lost(context_)) return;
-            threadContextApi().set(context_);
-            position_ = currentFrameLocked();
+            if (!MusicOutput::lost(context_)) return false;
+            {
+                ContextScope scope(context_);
+                position_ = currentFrameLocked();
+            }
             silentPosition_ = position_;
-            threadContextApi().set(nullptr);
+            // The streaming thread holds the lost context selected; it goes below.
+            if (threadContextApi().get() == context_) threadContextApi().set(nullptr);
             // The lost device is let go once the player is on the new one.
             ALCcontext* lost = detachOutput();
             wantsOutput_ = true;
@@ -380,20 +386,22 @@ private:
             attachOutput();
             MusicOutput::release(lost);
         } else {
-            if (!wantsOutput_) return;
+            if (!wantsOutput_) return false;
             const Clock::time_point now = Clock::now();
-            if (now - lastOutputTry_ < std::chrono::duration<double>(kSoundOutputRetrySeconds)) return;
+            if (now - lastOutputTry_ < std::chrono::duration<double>(kSoundOutputRetrySeconds)) return false;
             lastOutputTry_ = now;
             advanceSilentClock();
             attachOutput();
+            if (!hasOutput_) return false;
         }
-        if (!hasOutput_) return;
-        threadContextApi().set(context_);
+        if (!hasOutput_) return true;
+        ContextScope scope(context_);
         if (state_ != State::Stopped) {
             restartStreamAt(silentPosition_);
             if (state_ == State::Playing) alSourcePlay(source_);
             alGetError();
         }
+        return true;
     }
 
     // CDAudioSessionDelegate: the system pauses a playing player for an interruption and
@@ -564,8 +572,8 @@ private:
         finishedPending_ = true;
     }
 
+    // Called on the streaming thread with the player's context selected.
     void service() {
-        keepOutputLocked();
         if (!hasOutput_) {
             advanceSilentClock();
             return;
@@ -599,8 +607,8 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         while (!quit_) {
             if (state_ == State::Playing) {
-                // The player may have moved to another device since.
-                if (selected != context_) {
+                // The player may have moved to another device since, or now.
+                if (keepOutputLocked() || selected != context_) {
                     selected = context_;
                     threadContextApi().set(selected);
                 }

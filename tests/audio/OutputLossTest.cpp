@@ -413,4 +413,69 @@ TEST(DISABLED_OutputLossChild, HoldSoundSources) {
     CDSoundEngine::setOutputConnectedProbe(nullptr);
 }
 
+
+// Was: music that had no device since a loss and was resumed on the game's thread once
+// one could be opened moved to it there, and left the music's output selected for that
+// thread: every effect started afterwards was muted.
+TEST(OutputLoss, MusicResumedWhenADeviceCameBackLeavesTheEffectsTheirOwn) {
+    ScratchDir dir("output-resume");
+    const ChildRun run = runCapturingOutput(
+        "/proc/self/exe",
+        {"--gtest_filter=DISABLED_OutputLossChild.ResumeMusicWhenADeviceCameBack", "--gtest_also_run_disabled_tests"},
+        {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + writeToFolderConfig(dir), "OUTPUT_LOSS_DIR=" + dir.path()});
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+TEST(DISABLED_OutputLossChild, ResumeMusicWhenADeviceCameBack) {
+    const char* root = std::getenv("OUTPUT_LOSS_DIR");
+    ASSERT_NE(root, nullptr);
+    const std::string out = std::string(root) + "/out";
+    std::filesystem::create_directories(out);
+    CDAudioSession::sharedInstance()->reset();
+    ScratchDir dir("output-resume-child");
+    WavSpec effectSpec;
+    effectSpec.frames = 22050;
+    const std::string effect = dir.write("hit.wav", audiotest::wavFile(effectSpec));
+    WavSpec songSpec;
+    songSpec.channels = 2;
+    songSpec.frames = 22050 * 30;
+    const std::string song = dir.write("song.wav", audiotest::wavFile(songSpec));
+
+    FakeDevices& devices = FakeDevices::instance();
+    CDSoundEngine::setOutputConnectedProbe(&FakeDevices::connected);
+    auto* audio = GameAudio::SimpleAudioEngine::sharedEngine();
+    auto* platform = GameAudio::Platform::SimpleAudioEngine::sharedEngine();
+    CDSoundEngine* engine = platform->soundEngine();
+    ASSERT_NE(audio->playEffect(effect.c_str()), kCDSoundMuted);
+    audio->playBackgroundMusic(song.c_str(), true);
+    CDMusicPlayer* player = platform->audioManager()->backgroundMusic()->audioSourcePlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(audiotest::waitFor([&] { return player->currentTime() > 0.2; }));
+
+    std::filesystem::remove_all(out);
+    devices.loseAll();
+    // Resumed now, the music finds the loss (if its thread has not yet) and no device.
+    audio->pauseBackgroundMusic();
+    audio->resumeBackgroundMusic();
+    audio->pauseBackgroundMusic();
+
+    // A device can be had again; the music, paused, does not look for one on its thread.
+    // Once the music's next try is due (it tries twice a second), it is resumed and
+    // takes the device here.
+    std::filesystem::create_directories(out);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    audio->resumeBackgroundMusic();
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+
+    const unsigned int played = audio->playEffect(effect.c_str());
+    EXPECT_NE(played, kCDSoundMuted);
+    EXPECT_EQ(engine->sourceState(played), kCDSourceStatePlaying);
+    audio->setEffectsVolume(0.5f);
+    EXPECT_FLOAT_EQ(audio->getEffectsVolume(), 0.5f);
+    EXPECT_TRUE(audiotest::waitFor([&] { return devices.musicOnANewDevice(); }));
+
+    GameAudio::Platform::SimpleAudioEngine::end();
+    CDSoundEngine::setOutputConnectedProbe(nullptr);
+}
+
 }  // namespace
