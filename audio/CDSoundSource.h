@@ -63,6 +63,7 @@ public:
     // data): play fails with AL_INVALID_OPERATION until a sound is set again (as it
     // does while a lost device has none in its place).
     void soundLostFromEngine() { soundLost_ = true; }
+    bool soundLost() const { return soundLost_; }
 
 private:
     void recordError();

@@ -241,8 +241,10 @@ bool CDSoundEngine::reopenOutput() {
         alGetError();
         const int soundId = source->soundId();
         if (soundId < 0 || soundId >= static_cast<int>(previous.size())) continue;
-        const bool lostSound = previous[static_cast<size_t>(soundId)].state == kCDBufferLoaded &&
-                               !validateBufferIdLocked(soundId);
+        // A sound lost at an earlier loss and not given again stays lost: its buffer,
+        // empty since, had nothing to lose this time.
+        const bool wasLoaded = previous[static_cast<size_t>(soundId)].state == kCDBufferLoaded;
+        const bool lostSound = source->soundLost() || (wasLoaded && !validateBufferIdLocked(soundId));
         if (lostSound) {
             source->soundLostFromEngine();
         } else {

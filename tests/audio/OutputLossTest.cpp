@@ -342,7 +342,12 @@ TEST(DISABLED_OutputLossChild, HoldSoundSources) {
     engine->init();
     ASSERT_TRUE(engine->functioning());
     ASSERT_TRUE(engine->loadBuffer(0, file.c_str()));
-    ASSERT_TRUE(engine->loadBufferFromData(1, tone.data(), kCDFormatMono16, static_cast<int>(tone.size() * 2), 22050));
+    const auto loadData = [&](int soundId) {
+        return engine->loadBufferFromData(soundId, tone.data(), kCDFormatMono16, static_cast<int>(tone.size() * 2),
+                                          22050);
+    };
+    ASSERT_TRUE(loadData(1));
+    ASSERT_TRUE(loadData(2));
     ASSERT_NE(engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false), kCDSoundMuted);
 
     struct Held {
@@ -351,7 +356,10 @@ TEST(DISABLED_OutputLossChild, HoldSoundSources) {
         bool looping, muted;
         CDSoundSource* source = nullptr;
     };
-    Held held[] = {{0, 1.5f, 0.4f, 0.5f, true, false}, {0, 0.75f, 0.6f, -0.25f, false, true}, {1, 1.25f, 0.3f, 0.0f, true, false}};
+    Held held[] = {{0, 1.5f, 0.4f, 0.5f, true, false},
+                   {0, 0.75f, 0.6f, -0.25f, false, true},
+                   {1, 1.25f, 0.3f, 0.0f, true, false},
+                   {2, 1.0f, 1.0f, 0.0f, false, false}};
     for (Held& h : held) {
         h.source = engine->soundSourceForSound(h.soundId, 0);
         ASSERT_NE(h.source, nullptr);
@@ -391,16 +399,30 @@ TEST(DISABLED_OutputLossChild, HoldSoundSources) {
         } else {
             // Its samples are gone: the engine has the sound no more, and the source
             // says it cannot play until a sound is set again.
-            EXPECT_FALSE(engine->validateBufferId(1));
-            EXPECT_EQ(engine->playSound(1, 0, 1.0f, 0.0f, 1.0f, false), kCDSoundMuted);
+            EXPECT_FALSE(engine->validateBufferId(h.soundId));
+            EXPECT_EQ(engine->playSound(h.soundId, 0, 1.0f, 0.0f, 1.0f, false), kCDSoundMuted);
             EXPECT_FALSE(s->play());
             EXPECT_NE(s->lastError(), 0);
             EXPECT_FALSE(s->isPlaying());
-            ASSERT_TRUE(engine->loadBufferFromData(1, tone.data(), kCDFormatMono16, static_cast<int>(tone.size() * 2), 22050));
-            s->setSoundId(1);
-            EXPECT_TRUE(s->play());
-            EXPECT_TRUE(s->isPlaying());
         }
+    }
+    ASSERT_TRUE(loadData(1));
+    held[2].source->setSoundId(1);
+    EXPECT_TRUE(held[2].source->play());
+    EXPECT_TRUE(held[2].source->isPlaying());
+
+    // Lost again: the source whose sound was never given again still cannot play (it
+    // was not taken for one that never had samples), nor can the one given data again.
+    void* const secondContext = engine->openALContext();
+    devices.loseAll();
+    EXPECT_TRUE(audiotest::waitFor([&] {
+        engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return engine->openALContext() != secondContext;
+    }));
+    for (const Held& h : held) {
+        SCOPED_TRACE(testing::Message() << "again, sound " << h.soundId);
+        EXPECT_EQ(h.source->play(), h.soundId == 0);
     }
     // The sources stay the callers': effects never take them.
     for (int i = 0; i < 40; ++i) {
@@ -412,7 +434,6 @@ TEST(DISABLED_OutputLossChild, HoldSoundSources) {
     engine->release();
     CDSoundEngine::setOutputConnectedProbe(nullptr);
 }
-
 
 // Was: music that had no device since a loss and was resumed on the game's thread once
 // one could be opened moved to it there, and left the music's output selected for that
