@@ -73,16 +73,55 @@ int countOf(const std::string& text, const std::string& part) {
     return n;
 }
 
+// A mono effect, or a stereo song, of `frames` frames at 22,050 Hz, written as a WAV file.
+std::string writeEffect(const ScratchDir& dir, const char* name, int frames) {
+    WavSpec spec;
+    spec.frames = frames;
+    return dir.write(name, audiotest::wavFile(spec));
+}
+std::string writeSong(const ScratchDir& dir, const char* name, int frames) {
+    WavSpec spec;
+    spec.channels = 2;
+    spec.frames = frames;
+    return dir.write(name, audiotest::wavFile(spec));
+}
+
+// Runs the child test of that name with the environment given.
+ChildRun runChild(const std::string& child, const std::vector<std::string>& environment) {
+    return runCapturingOutput(
+        "/proc/self/exe", {"--gtest_filter=DISABLED_OutputLossChild." + child, "--gtest_also_run_disabled_tests"},
+        environment);
+}
+
+// The folder the wave driver writes into (see writeToFolderConfig), made in the folder
+// the parent gave the child.
+std::string childOutputFolder() {
+    const char* root = std::getenv("OUTPUT_LOSS_DIR");
+    if (root == nullptr) return "";
+    const std::string out = std::string(root) + "/out";
+    std::filesystem::create_directories(out);
+    return out;
+}
+
+// The game's audio facade, with the fake devices telling whether a device is connected.
+struct Facade {
+    GameAudio::SimpleAudioEngine* audio;
+    GameAudio::Platform::SimpleAudioEngine* platform;
+    CDSoundEngine* engine;
+};
+Facade facadeWithFakeDevices() {
+    CDSoundEngine::setOutputConnectedProbe(&FakeDevices::connected);
+    auto* platform = GameAudio::Platform::SimpleAudioEngine::sharedEngine();
+    return {GameAudio::SimpleAudioEngine::sharedEngine(), platform, platform->soundEngine()};
+}
+
 const char* const kReopenedLine = "audio: the sound output device was lost; sound plays on the default device again";
 
 // Was: nothing looked at the device after it was opened. Effects played on the lost
 // device into nowhere, the music streamed on into it, and a change of music kept it:
 // silence until the game was restarted.
 TEST(OutputLoss, ALostDeviceIsReplacedAndEffectsAndMusicGoOn) {
-    const ChildRun run = runCapturingOutput(
-        "/proc/self/exe",
-        {"--gtest_filter=DISABLED_OutputLossChild.LoseTheDevice", "--gtest_also_run_disabled_tests"},
-        {"ALSOFT_DRIVERS=null"});
+    const ChildRun run = runChild("LoseTheDevice", {"ALSOFT_DRIVERS=null"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(countOf(run.output, kReopenedLine), 1) << run.output;
 }
@@ -90,21 +129,13 @@ TEST(OutputLoss, ALostDeviceIsReplacedAndEffectsAndMusicGoOn) {
 TEST(DISABLED_OutputLossChild, LoseTheDevice) {
     CDAudioSession::sharedInstance()->reset();
     ScratchDir dir("output-loss");
-    WavSpec effectSpec;
-    effectSpec.frames = 22050 * 2;
-    const std::string effect = dir.write("hit.wav", audiotest::wavFile(effectSpec));
-    const std::string looped = dir.write("hum.wav", audiotest::wavFile(effectSpec));
-    WavSpec songSpec;
-    songSpec.channels = 2;
-    songSpec.frames = 22050 * 20;
-    const std::string song = dir.write("song.wav", audiotest::wavFile(songSpec));
-    const std::string next = dir.write("next.wav", audiotest::wavFile(songSpec));
+    const std::string effect = writeEffect(dir, "hit.wav", 22050 * 2);
+    const std::string looped = writeEffect(dir, "hum.wav", 22050 * 2);
+    const std::string song = writeSong(dir, "song.wav", 22050 * 20);
+    const std::string next = writeSong(dir, "next.wav", 22050 * 20);
 
     FakeDevices& devices = FakeDevices::instance();
-    CDSoundEngine::setOutputConnectedProbe(&FakeDevices::connected);
-    auto* audio = GameAudio::SimpleAudioEngine::sharedEngine();
-    auto* platform = GameAudio::Platform::SimpleAudioEngine::sharedEngine();
-    CDSoundEngine* engine = platform->soundEngine();
+    const auto [audio, platform, engine] = facadeWithFakeDevices();
     ASSERT_TRUE(engine->functioning());
     audio->preloadEffect(effect.c_str());
     audio->setEffectsVolume(0.5f);
@@ -176,10 +207,7 @@ TEST(OutputLoss, TheLibrarysDisconnectIsNoticed) {
     ScratchDir dir("output-disconnect");
     const std::string config = dir.file("alsoft.conf");
     std::ofstream(config) << "[wave]\nfile = /dev/full\n";
-    const ChildRun run = runCapturingOutput(
-        "/proc/self/exe",
-        {"--gtest_filter=DISABLED_OutputLossChild.WriteToAFullDevice", "--gtest_also_run_disabled_tests"},
-        {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + config});
+    const ChildRun run = runChild("WriteToAFullDevice", {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + config});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_GE(countOf(run.output, kReopenedLine), 1) << run.output;
 }
@@ -215,37 +243,25 @@ std::string writeToFolderConfig(const ScratchDir& dir) {
 // time silently, and a device that comes back later is taken by both.
 TEST(OutputLoss, NoDeviceAfterALossThenOneComesBack) {
     ScratchDir dir("output-none");
-    const ChildRun run = runCapturingOutput(
-        "/proc/self/exe",
-        {"--gtest_filter=DISABLED_OutputLossChild.NoDeviceThenOne", "--gtest_also_run_disabled_tests"},
-        {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + writeToFolderConfig(dir), "OUTPUT_LOSS_DIR=" + dir.path()});
+    const ChildRun run = runChild("NoDeviceThenOne", {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + writeToFolderConfig(dir),
+                                                     "OUTPUT_LOSS_DIR=" + dir.path()});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(countOf(run.output, kNoDeviceLine), 1) << run.output;
     EXPECT_EQ(countOf(run.output, kReopenedLine), 1) << run.output;
 }
 
 TEST(DISABLED_OutputLossChild, NoDeviceThenOne) {
-    const char* root = std::getenv("OUTPUT_LOSS_DIR");
-    ASSERT_NE(root, nullptr);
-    const std::string out = std::string(root) + "/out";
-    std::filesystem::create_directories(out);
+    const std::string out = childOutputFolder();
+    ASSERT_FALSE(out.empty());
     CDAudioSession::sharedInstance()->reset();
     ScratchDir dir("output-none-child");
-    WavSpec effectSpec;
-    effectSpec.frames = 22050;
-    const std::string effect = dir.write("hit.wav", audiotest::wavFile(effectSpec));
-    const std::string other = dir.write("other.wav", audiotest::wavFile(effectSpec));
-    WavSpec songSpec;
-    songSpec.channels = 2;
-    songSpec.frames = 22050 * 30;
-    const std::string song = dir.write("song.wav", audiotest::wavFile(songSpec));
-    const std::string next = dir.write("next.wav", audiotest::wavFile(songSpec));
+    const std::string effect = writeEffect(dir, "hit.wav", 22050);
+    const std::string other = writeEffect(dir, "other.wav", 22050);
+    const std::string song = writeSong(dir, "song.wav", 22050 * 30);
+    const std::string next = writeSong(dir, "next.wav", 22050 * 30);
 
     FakeDevices& devices = FakeDevices::instance();
-    CDSoundEngine::setOutputConnectedProbe(&FakeDevices::connected);
-    auto* audio = GameAudio::SimpleAudioEngine::sharedEngine();
-    auto* platform = GameAudio::Platform::SimpleAudioEngine::sharedEngine();
-    CDSoundEngine* engine = platform->soundEngine();
+    const auto [audio, platform, engine] = facadeWithFakeDevices();
     ASSERT_TRUE(engine->functioning());
     ASSERT_NE(audio->playEffect(effect.c_str()), kCDSoundMuted);
     CDSoundSource* held = platform->soundSourceForFile(effect);
@@ -322,18 +338,13 @@ TEST(DISABLED_OutputLossChild, NoDeviceThenOne) {
 // whose sound was loaded from data, which the lost device took with it, reports that
 // it cannot play.
 TEST(OutputLoss, SoundSourcesHeldAcrossALossKeepTheirSoundAndSettings) {
-    const ChildRun run = runCapturingOutput(
-        "/proc/self/exe",
-        {"--gtest_filter=DISABLED_OutputLossChild.HoldSoundSources", "--gtest_also_run_disabled_tests"},
-        {"ALSOFT_DRIVERS=null"});
+    const ChildRun run = runChild("HoldSoundSources", {"ALSOFT_DRIVERS=null"});
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
 TEST(DISABLED_OutputLossChild, HoldSoundSources) {
     ScratchDir dir("output-loss-sources");
-    WavSpec spec;
-    spec.frames = 22050 * 2;
-    const std::string file = dir.write("hum.wav", audiotest::wavFile(spec));
+    const std::string file = writeEffect(dir, "hum.wav", 22050 * 2);
     const auto tone = audiotest::sineTone(22050, 1, 22050, 440.0, 1000.0);
 
     FakeDevices& devices = FakeDevices::instance();
@@ -440,33 +451,22 @@ TEST(DISABLED_OutputLossChild, HoldSoundSources) {
 // thread: every effect started afterwards was muted.
 TEST(OutputLoss, MusicResumedWhenADeviceCameBackLeavesTheEffectsTheirOwn) {
     ScratchDir dir("output-resume");
-    const ChildRun run = runCapturingOutput(
-        "/proc/self/exe",
-        {"--gtest_filter=DISABLED_OutputLossChild.ResumeMusicWhenADeviceCameBack", "--gtest_also_run_disabled_tests"},
-        {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + writeToFolderConfig(dir), "OUTPUT_LOSS_DIR=" + dir.path()});
+    const ChildRun run = runChild("ResumeMusicWhenADeviceCameBack",
+                                  {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + writeToFolderConfig(dir),
+                                   "OUTPUT_LOSS_DIR=" + dir.path()});
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
 TEST(DISABLED_OutputLossChild, ResumeMusicWhenADeviceCameBack) {
-    const char* root = std::getenv("OUTPUT_LOSS_DIR");
-    ASSERT_NE(root, nullptr);
-    const std::string out = std::string(root) + "/out";
-    std::filesystem::create_directories(out);
+    const std::string out = childOutputFolder();
+    ASSERT_FALSE(out.empty());
     CDAudioSession::sharedInstance()->reset();
     ScratchDir dir("output-resume-child");
-    WavSpec effectSpec;
-    effectSpec.frames = 22050;
-    const std::string effect = dir.write("hit.wav", audiotest::wavFile(effectSpec));
-    WavSpec songSpec;
-    songSpec.channels = 2;
-    songSpec.frames = 22050 * 30;
-    const std::string song = dir.write("song.wav", audiotest::wavFile(songSpec));
+    const std::string effect = writeEffect(dir, "hit.wav", 22050);
+    const std::string song = writeSong(dir, "song.wav", 22050 * 30);
 
     FakeDevices& devices = FakeDevices::instance();
-    CDSoundEngine::setOutputConnectedProbe(&FakeDevices::connected);
-    auto* audio = GameAudio::SimpleAudioEngine::sharedEngine();
-    auto* platform = GameAudio::Platform::SimpleAudioEngine::sharedEngine();
-    CDSoundEngine* engine = platform->soundEngine();
+    const auto [audio, platform, engine] = facadeWithFakeDevices();
     ASSERT_NE(audio->playEffect(effect.c_str()), kCDSoundMuted);
     audio->playBackgroundMusic(song.c_str(), true);
     CDMusicPlayer* player = platform->audioManager()->backgroundMusic()->audioSourcePlayer();
