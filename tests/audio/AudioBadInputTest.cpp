@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
+#include "FacadeFixture.h"
 #include "CDAudioManager.h"
 #include "CDAudioSession.h"
 #include "CDBufferManager.h"
@@ -25,32 +26,13 @@ namespace {
 
 using audiotest::ScratchDir;
 using audiotest::WavSpec;
+using audiotest::tone;
 using GameAudio::SimpleAudioEngine;
 
-std::vector<unsigned char> tone(double seconds, int channels = 1) {
-    WavSpec spec;
-    spec.channels = channels;
-    spec.frames = static_cast<int>(spec.sampleRate * seconds);
-    return audiotest::wavFile(spec);
-}
-
-class AudioBadInput : public testing::Test {
+class AudioBadInput : public audiotest::FacadeFixture {
 protected:
-    void SetUp() override {
-        CDAudioSession::sharedInstance()->reset();
-        audio_ = SimpleAudioEngine::sharedEngine();
-    }
-    void TearDown() override {
-        GameAudio::Platform::SimpleAudioEngine::end();
-        CDAudioSession::sharedInstance()->reset();
-    }
-    static GameAudio::Platform::SimpleAudioEngine* platform() {
-        return GameAudio::Platform::SimpleAudioEngine::sharedEngine();
-    }
+    AudioBadInput() : FacadeFixture("bad-audio") {}
     static bool loaded(const std::string& path) { return platform()->bufferManager()->bufferForFile(path, false) != -1; }
-
-    ScratchDir dir_{"bad-audio"};
-    SimpleAudioEngine* audio_ = nullptr;
 };
 
 // A game pauses its effects (a pause menu opens) and then plays a click. The

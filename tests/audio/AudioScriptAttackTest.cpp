@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
+#include "FacadeFixture.h"
 #include "CDAudioManager.h"
 #include "CDAudioSession.h"
 #include "CDConfig.h"
@@ -25,32 +26,12 @@ namespace {
 
 using audiotest::ScratchDir;
 using audiotest::WavSpec;
+using audiotest::tone;
 using GameAudio::SimpleAudioEngine;
 
-std::vector<unsigned char> tone(double seconds, int channels = 1) {
-    WavSpec spec;
-    spec.channels = channels;
-    spec.frames = static_cast<int>(spec.sampleRate * seconds);
-    return audiotest::wavFile(spec);
-}
-
-class ScriptAttack : public testing::Test {
+class ScriptAttack : public audiotest::FacadeFixture {
 protected:
-    void SetUp() override {
-        CDAudioSession::sharedInstance()->reset();
-        audio_ = SimpleAudioEngine::sharedEngine();
-    }
-    void TearDown() override {
-        GameAudio::Platform::SimpleAudioEngine::end();
-        CDAudioSession::sharedInstance()->reset();
-    }
-    static GameAudio::Platform::SimpleAudioEngine* platform() {
-        return GameAudio::Platform::SimpleAudioEngine::sharedEngine();
-    }
-    static CDSoundEngine* engine() { return platform()->soundEngine(); }
-
-    ScratchDir dir_{"script-attack"};
-    SimpleAudioEngine* audio_ = nullptr;
+    ScriptAttack() : FacadeFixture("script-attack") {}
 };
 
 // Every effect started gets a source and every later one plays.
