@@ -20,6 +20,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCDirectorCaller.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCImageCodecs.h"
 #include "platform/CrashReporter.h"
 #include "platform/FontRasterizer.h"
 #include "reader/CCSGUIReader.h"
@@ -82,11 +83,20 @@ void GameReloader::ignoreOwnFile(const std::string& path) {
     m_ownFiles.insert(relative.generic_string());
 }
 
+bool GameReloader::isOwnFile(const std::string& path) const {
+    if (m_ownFiles.count(path) != 0) return true;
+    // A picture is written beside its name first, then put there.
+    const std::size_t kTemporarySuffix = 7;
+    if (path.size() <= kTemporarySuffix) return false;
+    const auto own = m_ownFiles.find(path.substr(0, path.size() - kTemporarySuffix));
+    return own != m_ownFiles.end() && image_codecs::isTemporaryBeside(path, *own);
+}
+
 void GameReloader::poll() {
     std::set<std::string> changed = m_watcher.takeChanges();
     tellUnwatched();
     for (auto it = changed.begin(); it != changed.end();) {
-        it = isEditorScratch(*it) || m_ownFiles.count(*it) != 0 ? changed.erase(it) : std::next(it);
+        it = isEditorScratch(*it) || isOwnFile(*it) ? changed.erase(it) : std::next(it);
     }
     const double now = CCDirectorCaller::now();
     // Without its folder the game could only fail to start: it runs on as it is until

@@ -29,7 +29,8 @@ public:
     bool watch(const std::string& folder, std::string& error);
     // A file the run itself writes (a screenshot, a reference picture or its
     // difference picture): written into the game's folder, it restarts nothing, as no
-    // developer saved it. Called once the folder is watched.
+    // developer saved it, nor does the temporary file it is written into first. Called
+    // once the folder is watched.
     void ignoreOwnFile(const std::string& path);
     // Between frames: restarts the game once the files saved have been quiet for
     // kQuietSeconds, or kLongestWaitSeconds after the first of them.
@@ -43,6 +44,8 @@ public:
 private:
     void reload();
     void tellUnwatched();
+    // Whether the changed path (relative to the folder) is one of the run's own files.
+    bool isOwnFile(const std::string& path) const;
 
     AppDelegate& m_app;
     FolderWatcher m_watcher;

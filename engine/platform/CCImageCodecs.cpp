@@ -65,17 +65,24 @@ bool isWebp(const unsigned char* data, size_t length) {
            std::memcmp(data + 8, "WEBP", 4) == 0;
 }
 
-FILE* openTemporaryBeside(const char* path, std::string& temporaryPath) {
-    if (path == nullptr || *path == '\0') return nullptr;
-    // The temporary name is the file's name and seven characters more; for the
-    // longest file names it keeps only as much of the name as a folder entry
-    // can hold (NAME_MAX bytes).
-    const std::string target(path);
+namespace {
+
+// A temporary name beside target is the file's name and seven characters more (a dot
+// and six of mkstemp's); for the longest file names it keeps only as much of the name
+// as a folder entry can hold (NAME_MAX bytes). This is what comes before the six.
+std::string temporaryStem(const std::string& target) {
     const std::size_t slash = target.rfind('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t kSuffix = 7;  // ".XXXXXX"
     const std::size_t nameLength = std::min<std::size_t>(target.size() - nameStart, NAME_MAX - kSuffix);
-    temporaryPath = target.substr(0, nameStart + nameLength) + ".XXXXXX";
+    return target.substr(0, nameStart + nameLength) + ".";
+}
+
+}  // namespace
+
+FILE* openTemporaryBeside(const char* path, std::string& temporaryPath) {
+    if (path == nullptr || *path == '\0') return nullptr;
+    temporaryPath = temporaryStem(path) + "XXXXXX";
     const int fd = mkstemp(&temporaryPath[0]);
     if (fd < 0) return nullptr;
     // mkstemp makes the file private; a saved image should look like any other.
@@ -88,6 +95,15 @@ FILE* openTemporaryBeside(const char* path, std::string& temporaryPath) {
         unlink(temporaryPath.c_str());
     }
     return file;
+}
+
+bool isTemporaryBeside(const std::string& name, const std::string& path) {
+    if (path.empty()) return false;
+    const std::string stem = temporaryStem(path);
+    if (name.size() != stem.size() + 6 || name.compare(0, stem.size(), stem) != 0) return false;
+    return std::all_of(name.end() - 6, name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
 }
 
 bool commitTemporary(FILE* file, const std::string& temporaryPath, const char* path,

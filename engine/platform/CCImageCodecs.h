@@ -51,6 +51,9 @@ bool decodeTga(const unsigned char* data, size_t length, Decoded& out);
 
 // A new file beside `path` to write into; null when it cannot be made.
 FILE* openTemporaryBeside(const char* path, std::string& temporaryPath);
+// Whether name (a path as path is written) is such a file beside path: one being
+// written, or left by a process that ended while it wrote.
+bool isTemporaryBeside(const std::string& name, const std::string& path);
 // Closes the file and, when everything was written, renames it over `path`;
 // otherwise removes it. Returns whether `path` now holds the new contents.
 bool commitTemporary(FILE* file, const std::string& temporaryPath, const char* path,

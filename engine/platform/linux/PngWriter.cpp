@@ -1,12 +1,18 @@
 // PngWriter.cpp: writes the frame the GL surface read back as a PNG file.
 #include "platform/PlatformWindow.h"
 
+#include "platform/CCImageCodecs.h"
+
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -18,20 +24,22 @@ struct FileCloser {
     }
 };
 
-}  // namespace
+// The file the picture goes to: where a symbolic link at path leads (the link stays),
+// else path itself.
+std::string finalName(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
 
-bool platformWritePng(const std::string& path, int width, int height,
-                      const unsigned char* rgbaBottomUp, std::string& error) {
-    if (width <= 0 || height <= 0 || rgbaBottomUp == nullptr) {
-        error = "nothing to write";
-        return false;
-    }
-    FileCloser out{std::fopen(path.c_str(), "wb")};
-    if (out.file == nullptr) {
-        // Why, as the system says it: a folder of that name, no permission, a full disk.
-        error = "cannot open " + path + " for writing (" + std::strerror(errno) + ")";
-        return false;
-    }
+// Writes the PNG into the open file, which it closes; false with why.
+bool writePngTo(FILE* file, const std::string& path, int width, int height, const unsigned char* rgbaBottomUp,
+                std::string& error) {
+    FileCloser out{file};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
@@ -61,13 +69,56 @@ bool platformWritePng(const std::string& path, int width, int height,
     png_destroy_write_struct(&png, &info);
     // A small PNG sits whole in the stdio buffer: a full disk shows only when
     // the buffer is flushed, at the close.
-    FILE* const file = out.file;
     out.file = nullptr;
     const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
     const int flushError = errno;
     const bool closed = std::fclose(file) == 0;
     if (!flushed || !closed) {
         error = "cannot write " + path + ": " + std::strerror(flushed ? errno : flushError);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool platformWritePng(const std::string& path, int width, int height,
+                      const unsigned char* rgbaBottomUp, std::string& error) {
+    if (width <= 0 || height <= 0 || rgbaBottomUp == nullptr) {
+        error = "nothing to write";
+        return false;
+    }
+    const std::string target = finalName(path);
+    // Something other than a file (a terminal, /dev/stdout, /dev/full) is written as it
+    // is: no file may be put in its place. A folder is refused by the open.
+    struct stat status {};
+    if (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        FILE* file = std::fopen(target.c_str(), "wb");
+        if (file == nullptr) {
+            error = "cannot open " + path + " for writing (" + std::strerror(errno) + ")";
+            return false;
+        }
+        return writePngTo(file, path, width, height, rgbaBottomUp, error);
+    }
+    // The picture is written beside its name and put there whole: a run that stops
+    // in the middle (a full disk, a file size limit, a CI job's time-out) leaves no
+    // half a picture at the name, which a later check would read, and a file that was
+    // there stays as it was until the new one is complete.
+    std::string temporary;
+    FILE* file = image_codecs::openTemporaryBeside(target.c_str(), temporary);
+    if (file == nullptr) {
+        // Why, as the system says it: a missing folder, no permission, a full disk.
+        error = "cannot open " + path + " for writing (" + std::strerror(errno) + ")";
+        return false;
+    }
+    if (!writePngTo(file, path, width, height, rgbaBottomUp, error)) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        // A folder put at the name meanwhile, say.
+        error = "cannot write " + path + " (" + std::strerror(errno) + ")";
+        ::unlink(temporary.c_str());
         return false;
     }
     return true;

@@ -1,0 +1,145 @@
+// PngWriterTest.cpp: the PNG writer behind screenshots, references and difference
+// images, stopped in the middle of a picture by a file size limit, as a full disk or a
+// CI job's time-out stops it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/PlatformWindow.h"
+#include "support/TestPng.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PngWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/png-writer-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    static std::string readBytes(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // The names in the folder.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path dir;
+};
+
+// Noise: a picture that does not compress, so that it is far past the limit below.
+std::vector<unsigned char> noise(int width, int height) {
+    std::mt19937 random(7);
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (unsigned char& byte : rgba) byte = static_cast<unsigned char>(random());
+    return rgba;
+}
+
+// A write that cannot finish (the file size limit: a full disk fails alike) leaves the
+// file that was at the name as it was, and none where there was none; the picture was
+// written in place, so the name held the first part of it: a reference left so was
+// never written again by --update-references (it exists) and failed every later run,
+// and a run reading it meanwhile read half a picture. A process killed in the middle
+// (the limit's signal, as a time-out's) leaves the name alike.
+TEST_F(PngWriterTest, AWriteStoppedInTheMiddleLeavesNoHalfPicture) {
+    const int side = 256;
+    const std::vector<unsigned char> big = noise(side, side);
+    const std::vector<unsigned char> small = {1, 2, 3, 255, 4, 5, 6, 255};
+    const struct {
+        const char* what;
+        bool killed;   // the limit's signal ends the process, else the write fails
+        bool earlier;  // a picture was there before
+    } cases[] = {
+        {"a failed write over a picture", false, true},
+        {"a failed write of a new picture", false, false},
+        {"a process killed while writing over a picture", true, true},
+        {"a process killed while writing a new picture", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : entries()) fs::remove(dir / name);
+        const std::string path = (dir / "ref.png").string();
+        std::string error;
+        if (c.earlier) {
+            ASSERT_TRUE(platformWritePng(path, 2, 1, small.data(), error)) << error;
+        }
+        const std::string before = c.earlier ? readBytes(path) : "";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit limit{16 * 1024, 16 * 1024};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, c.killed ? SIG_DFL : SIG_IGN);
+            std::string childError;
+            _exit(platformWritePng(path, side, side, big.data(), childError) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (c.killed) {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        } else {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            // Nothing of the failed write is left behind.
+            EXPECT_EQ(entries(), c.earlier ? std::vector<std::string>{"ref.png"} : std::vector<std::string>{});
+        }
+        if (c.earlier) {
+            const std::string after = readBytes(path);
+            EXPECT_TRUE(after == before) << "the file at the name has " << after.size() << " bytes, the picture before "
+                                         << before.size();
+        } else {
+            EXPECT_FALSE(fs::exists(path));
+        }
+        // Without the limit the picture is written whole.
+        ASSERT_TRUE(platformWritePng(path, side, side, big.data(), error)) << error;
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned char> read;
+        ASSERT_TRUE(readTestPng(path, &width, &height, &read));
+        EXPECT_EQ(width, side);
+        EXPECT_EQ(height, side);
+    }
+}
+
+// A name that is a symbolic link (a reference kept elsewhere) stays one: the picture
+// goes where it leads.
+TEST_F(PngWriterTest, ALinkStaysALink) {
+    const std::vector<unsigned char> pixel = {9, 8, 7, 255};
+    fs::create_directories(dir / "kept");
+    std::string error;
+    ASSERT_TRUE(platformWritePng((dir / "kept/ref.png").string(), 1, 1, pixel.data(), error)) << error;
+    fs::create_symlink("kept/ref.png", dir / "ref.png");
+    const std::vector<unsigned char> other = {1, 2, 3, 255};
+    ASSERT_TRUE(platformWritePng((dir / "ref.png").string(), 1, 1, other.data(), error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir / "ref.png"));
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> read;
+    ASSERT_TRUE(readTestPng((dir / "kept/ref.png").string(), &width, &height, &read));
+    EXPECT_EQ(read, other);
+}
+
+}  // namespace
