@@ -19,6 +19,7 @@
 #include "GameReloader.h"
 #include "GameSettings.h"
 #include "base/CCAutoreleasePool.h"
+#include "platform/CCApplication.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CrashReporter.h"
@@ -314,24 +315,49 @@ private:
     std::map<std::pair<dev_t, ino_t>, const InputEvent*> m_byFile;
 };
 
-// The checks of the run under way: a script that ends the process itself (os.exit)
-// leaves main in the middle of the run, and its checks would go unjudged, the exit
-// status being the script's own (0 for a plain os.exit()).
-InputExpectations* s_runChecks = nullptr;
+// What the run under way was asked for: a script that ends the process itself
+// (os.exit) leaves main in the middle of the run, and its checks and pictures would go
+// unjudged, the exit status being the script's own (0 for a plain os.exit()).
+struct RunUnderWay {
+    InputExpectations* checks = nullptr;  // null without expect lines
+    const InputPlayback* input = nullptr;  // null without an input file
+    bool picture = false;                  // --screenshot
+};
+const RunUnderWay* s_runUnderWay = nullptr;
 
-// At exit during the run: the checks are judged as those of a run that ended early,
-// whose frames after the last one drawn never were; a failure ends the process with
-// the status of failed checks instead of the script's.
-void judgeChecksAtExit() {
-    InputExpectations* checks = s_runChecks;
-    s_runChecks = nullptr;
-    if (checks == nullptr || checks->finished()) return;
-    const long drawn = checks->framesDrawn();
-    const std::string when = drawn > 0 ? "after frame " + std::to_string(drawn) : "before the first frame";
-    std::fprintf(stderr, "engine: the run was ended by exit() (a script's os.exit, say) %s\n", when.c_str());
-    if (checks->finish(checks->framesDrawn())) return;
+// At exit during the run: it is judged as a run that ended early, whose frames after the
+// last one drawn never were. A picture not written or a check failed ends the process
+// with the status such a run ends with (1, else that of failed checks) instead of the
+// script's; after the run loop, a status it ended with that is not 0 stands.
+void judgeRunAtExit() {
+    const RunUnderWay* run = s_runUnderWay;
+    s_runUnderWay = nullptr;
+    if (run == nullptr) return;
+    long drawn = 0;
+    const CCApplication::RunLoopState state = CCApplication::runLoopState(&drawn);
+    int status = 0;
+    if (state == CCApplication::RunLoopState::kEnded) {
+        status = CCApplication::finishRunLoopAtExit();
+    } else {
+        const std::string when = drawn > 0 ? "after frame " + std::to_string(drawn) : "before the first frame";
+        std::fprintf(stderr, "engine: the run was ended by exit() (a script's os.exit, say) %s\n", when.c_str());
+        if (state == CCApplication::RunLoopState::kUnderWay) {
+            status = CCApplication::finishRunLoopAtExit();
+        } else {
+            // Ended while the game started (its script/Main.lua): no frame was drawn.
+            if (run->input != nullptr && !run->input->finish(0)) status = 1;
+            if (run->picture) {
+                std::fprintf(stderr, "engine: screenshot not written: the run was ended before the first frame\n");
+                status = 1;
+            }
+            if (run->checks != nullptr && !run->checks->finish(0) && status == 0) {
+                status = CCApplication::kExpectationsFailed;
+            }
+        }
+    }
+    if (status == 0) return;
     std::fflush(nullptr);
-    std::_Exit(CCApplication::kExpectationsFailed);
+    std::_Exit(status);
 }
 
 }  // namespace
@@ -650,11 +676,15 @@ int main(int argc, char** argv) {
             });
         }
         if (status == 0) {
-            s_runChecks = expectations.get();
-            static const bool judgedAtExit = std::atexit(judgeChecksAtExit) == 0;
+            RunUnderWay run;
+            run.checks = expectations.get();
+            run.input = options.input;
+            run.picture = !options.screenshot.empty();
+            if (run.checks != nullptr || run.input != nullptr || run.picture) s_runUnderWay = &run;
+            static const bool judgedAtExit = std::atexit(judgeRunAtExit) == 0;
             (void)judgedAtExit;
             status = runApplication(options);
-            s_runChecks = nullptr;
+            s_runUnderWay = nullptr;
             // Nobody watches a headless run: its status is how a failed start shows.
             // It comes before failed expectations: those of a game that did not start say little.
             const bool checked = status == 0 || status == CCApplication::kExpectationsFailed;

@@ -28,6 +28,14 @@ namespace {
 
 CCApplication* s_sharedApplication = nullptr;
 
+class FrameRun;
+// The application's run loop under way (null when none is), and what the last one
+// drew and returned, for a process that ends itself before main has them.
+FrameRun* s_runUnderWay = nullptr;
+CCApplication::RunLoopState s_runLoopState = CCApplication::RunLoopState::kNotStarted;
+long s_runLoopFrames = 0;
+int s_runLoopStatus = 0;
+
 // Whether the game ended the director: its next pass purges it instead of drawing.
 bool directorIsEnding() {
     const CCDirector* director = CCDirector::sharedDirectorIfAny();
@@ -60,6 +68,8 @@ void waitForTick(const CCDirectorCaller& caller, double now) {
 class FrameRun {
 public:
     explicit FrameRun(const CCRunLoopOptions& options) : m_options(options), m_picture(std::make_shared<Picture>()) {
+        s_runUnderWay = this;
+        s_runLoopState = CCApplication::RunLoopState::kUnderWay;
         EAGLView* view = EAGLView::sharedEGLView();
         if (view == nullptr) return;
         if (wantsPicture()) view->captureEndingFrame(m_options.screenshotPath, pictureDone());
@@ -93,6 +103,7 @@ public:
         }
     }
     ~FrameRun() {
+        if (s_runUnderWay == this) s_runUnderWay = nullptr;
         if (m_timedDirector != nullptr && CCDirector::sharedDirectorIfAny() == m_timedDirector) {
             m_timedDirector->setFrameTimeListener(nullptr);
         }
@@ -212,8 +223,13 @@ public:
         return true;
     }
 
-    // Logs how the run ended and what it could not do; the loop's exit status.
+    long framesDrawn() const { return m_frames; }
+
+    // Logs how the run ended and what it could not do; the loop's exit status. Once:
+    // a second call returns the first one's status.
     int finish() {
+        if (m_finished) return s_runLoopStatus;
+        m_finished = true;
         finishRecording();
         reportEnd();
         int status = 0;
@@ -224,6 +240,9 @@ public:
         if (m_options.expectations != nullptr && !m_options.expectations->finish(m_frames) && status == 0) {
             status = CCApplication::kExpectationsFailed;
         }
+        s_runLoopState = CCApplication::RunLoopState::kEnded;
+        s_runLoopFrames = m_frames;
+        s_runLoopStatus = status;
         return status;
     }
 
@@ -360,12 +379,16 @@ private:
     CCDirector* m_timedDirector = nullptr;
     long m_timedFrame = 0;
     bool m_ticking = false;
+    bool m_finished = false;
 };
 
 }  // namespace
 
 CCApplication::CCApplication() : m_quit(false) {
     if (s_sharedApplication != nullptr) fatal("! sm_pSharedApplication");
+    s_runLoopState = RunLoopState::kNotStarted;
+    s_runLoopFrames = 0;
+    s_runLoopStatus = 0;
     // The first thing a program does, before the window and the driver allocate.
     ccTuneMemoryAllocator();
     s_sharedApplication = this;
@@ -427,6 +450,18 @@ ccLanguageType CCApplication::getCurrentLanguage() {
 }
 
 TargetPlatform CCApplication::getTargetPlatform() { return kTargetLinux; }
+
+CCApplication::RunLoopState CCApplication::runLoopState(long* framesDrawn) {
+    if (framesDrawn != nullptr) {
+        *framesDrawn = s_runUnderWay != nullptr ? s_runUnderWay->framesDrawn() : s_runLoopFrames;
+    }
+    return s_runLoopState;
+}
+
+int CCApplication::finishRunLoopAtExit() {
+    if (s_runUnderWay != nullptr) return s_runUnderWay->finish();
+    return s_runLoopStatus;
+}
 
 int CCApplication::runLoop(const CCRunLoopOptions& options) {
     m_quit = false;

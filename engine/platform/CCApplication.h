@@ -61,6 +61,17 @@ public:
     // else kExpectationsFailed when an expectation of the input failed.
     int runLoop(const CCRunLoopOptions& options = CCRunLoopOptions());
     static constexpr int kExpectationsFailed = 4;
+
+    // For a process that ends itself (exit(), a script's os.exit) before runLoop
+    // returned, or after: where the application's run loop was then. The frames drawn
+    // so far, when it was under way or had ended.
+    enum class RunLoopState { kNotStarted, kUnderWay, kEnded };
+    static RunLoopState runLoopState(long* framesDrawn = nullptr);
+    // Under way: ends the run as runLoop's end would (logs what it could not do and each
+    // check that failed) and returns the status runLoop would have returned. Ended: what
+    // runLoop returned. Not started: 0.
+    static int finishRunLoopAtExit();
+
     // Ends runLoop after the current pass.
     void quit() { m_quit = true; }
 

@@ -162,5 +162,15 @@ bool InputPlayback::finish(long framesDrawn) const {
                      shot->path.c_str(), why.c_str());
         written = false;
     }
+    // Then those of frames the run never reached: no picture is no success.
+    for (size_t i = m_screenshotsAsked; i < events.size(); ++i) {
+        const InputEvent& event = events[i];
+        if (event.kind != InputEvent::Kind::Screenshot) continue;
+        std::fprintf(stderr,
+                     "engine: %s:%d: screenshot %s not written: frame %ld was never drawn (the run ended after frame "
+                     "%ld)\n",
+                     name.c_str(), event.line, event.text.c_str(), event.frame, framesDrawn);
+        written = false;
+    }
     return written;
 }

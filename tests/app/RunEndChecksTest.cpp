@@ -3,6 +3,7 @@
 // says whether they held.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,19 +30,19 @@ protected:
         fs::remove_all(dir, ec);
     }
 
-    // Runs the game headless for 20 frames with the input; a run that waits for ever
-    // is stopped after a minute.
-    ChildRun runGame(const std::string& input) {
+    // Runs the game headless for 20 frames with the input (and the options more); a run
+    // that waits for ever is stopped after a minute.
+    ChildRun runGame(const std::string& input, const std::vector<std::string>& more = {}) {
         const std::string inputPath = (dir / "play.input").string();
         std::ofstream(inputPath) << input;
         // The process ends before the engine frees what it holds: no leak of the engine's.
         const char* asan = std::getenv("ASAN_OPTIONS");
         const std::vector<std::string> env = {std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
                                               ":detect_leaks=0"};
-        return runCapturingOutput("/usr/bin/timeout",
-                                  {"60", GAME_EXECUTABLE, (dir / "game").string(), "--headless", "--size", "16x16",
-                                   "--frames", "20", "--input", inputPath},
-                                  env);
+        std::vector<std::string> args = {"60",     GAME_EXECUTABLE, (dir / "game").string(), "--headless", "--size",
+                                         "16x16",  "--frames",      "20",                    "--input",    inputPath};
+        args.insert(args.end(), more.begin(), more.end());
+        return runCapturingOutput("/usr/bin/timeout", args, env);
     }
 
     fs::path dir;
@@ -100,6 +101,94 @@ TEST_F(RunEndChecksTest, AScriptsExitStillJudgesTheChecks) {
     }
     unsetenv("EXIT_AT");
     unsetenv("EXIT_CODE");
+}
+
+// A game that calls os.exit before the frames whose pictures were asked for (the run's
+// own, --screenshot, or a screenshot line of the input) were drawn: each picture is
+// named as not written and the status is 1, whatever code the script gave; a picture
+// taken before the exit is there. The run exited with the script's status, 0 for a plain
+// os.exit(), and no picture: a CI job that compares it was told the run went well.
+TEST_F(RunEndChecksTest, AScriptsExitBeforeAPictureIsNotASuccess) {
+    std::ofstream(dir / "game/script/Main.lua") << R"(
+        local exitAt = tonumber(os.getenv("EXIT_AT"))
+        local code = tonumber(os.getenv("EXIT_CODE"))
+        if exitAt == 0 then os.exit(code) end
+        CCDirector:sharedDirector():runWithScene(CCScene:create())
+        local frames = 0
+        CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()
+            frames = frames + 1
+            if frames == exitAt then os.exit(code) end
+        end, 0, false)
+    )";
+    const std::string shot = (dir / "shot.png").string();
+    const std::string early = (dir / "early.png").string();
+    const std::string late = (dir / "late.png").string();
+    const struct {
+        const char* what;
+        int exitAt;  // the scheduled call that exits, made in frame exitAt + 1 (0: Main.lua itself)
+        int code;
+        std::string input;
+        bool runPicture;  // --screenshot
+        int status;
+        std::vector<std::string> said;
+        std::vector<std::string> written;
+    } cases[] = {
+        {"the run's own picture", 3, 0, "", true, 1,
+         {"the run was ended by exit() (a script's os.exit, say) after frame 3",
+          "screenshot not written: the run stopped after frame 3 of the 20 asked for"},
+         {}},
+        {"the run's own picture, a code of the script's own", 3, 7, "", true, 1, {"screenshot not written"}, {}},
+        {"the run's own picture, an exit before the first frame", 0, 0, "", true, 1,
+         {"screenshot not written: the run was ended before the first frame"}, {}},
+        {"a screenshot line after the exit", 3, 0, "2 screenshot " + early + "\n9 screenshot " + late + "\n", false, 1,
+         {"play.input:2: screenshot " + late + " not written: frame 9 was never drawn (the run ended after frame 3)"},
+         {early}},
+        {"a screenshot line, an exit before the first frame", 0, 0, "9 screenshot " + late + "\n", false, 1,
+         {"play.input:1: screenshot " + late + " not written: frame 9 was never drawn (the run ended after frame 0)"},
+         {}},
+        {"a screenshot line after the frames asked for, no exit", 99, 0, "25 screenshot " + late + "\n", false, 1,
+         {"play.input:1: screenshot " + late + " not written: frame 25 was never drawn (the run ended after frame 20)"},
+         {}},
+        {"every picture taken before the exit", 5, 7, "2 screenshot " + early + "\n", false, 7, {}, {early}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& file : {shot, early, late}) fs::remove(file);
+        setenv("EXIT_AT", std::to_string(c.exitAt).c_str(), 1);
+        setenv("EXIT_CODE", std::to_string(c.code).c_str(), 1);
+        const ChildRun run = runGame(c.input, c.runPicture ? std::vector<std::string>{"--screenshot", shot}
+                                                           : std::vector<std::string>{});
+        EXPECT_EQ(run.status, c.status) << run.output;
+        for (const std::string& said : c.said) EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+        for (const std::string& file : {shot, early, late}) {
+            const bool expected = std::find(c.written.begin(), c.written.end(), file) != c.written.end();
+            EXPECT_EQ(fs::exists(file), expected) << file;
+        }
+        if (c.status == c.code) {
+            EXPECT_EQ(run.output.find("not written"), std::string::npos) << run.output;
+        }
+    }
+    unsetenv("EXIT_AT");
+    unsetenv("EXIT_CODE");
+}
+
+// A game that calls os.exit as the run is torn down (a scene's exit handler, once the
+// frames are drawn): the status the run ended with stands. A check that had failed
+// was said to, and then the process exited 0.
+TEST_F(RunEndChecksTest, AScriptsExitAfterTheRunKeepsItsStatus) {
+    std::ofstream(dir / "game/script/Main.lua") << R"(
+        local scene = CCScene:create()
+        scene:registerScriptHandler(function(event)
+            if event == "exit" then os.exit(0) end
+        end)
+        CCDirector:sharedDirector():runWithScene(scene)
+    )";
+    const ChildRun failed = runGame("5 expect log never logged\n");
+    EXPECT_EQ(failed.status, 4) << failed.output;
+    EXPECT_NE(failed.output.find("play.input:1: failed: 5 expect log never logged"), std::string::npos)
+        << failed.output;
+    const ChildRun passed = runGame("5 expect no log never logged\n");
+    EXPECT_EQ(passed.status, 0) << passed.output;
 }
 
 }  // namespace
