@@ -19,6 +19,7 @@
 
 #include "input/CCGamepadDispatcher.h"
 #include "input/CCKeyboardDispatcher.h"
+#include "platform/InputExpectations.h"
 
 #include "support/ccFileSystem.h"
 #include "support/ccNumberText.h"
@@ -498,6 +499,12 @@ private:
         std::string problem = folderProblem(event.text);
         if (problem.empty()) problem = waitingFileProblem(event.text);
         if (!problem.empty()) return fail("expect screenshot " + event.text + ": " + problem);
+        // A frame that differs has its difference written there.
+        const std::string difference = InputExpectations::differencePath(event.text);
+        if (const std::string waits = waitingFileProblem(difference); !waits.empty()) {
+            return fail("expect screenshot " + event.text + ": " + difference +
+                        ", where a difference from it is written, is no file to write: " + waits);
+        }
         const std::string tolerance = nextField(m_line, at);
         event.tolerance = 0;
         if (!tolerance.empty()) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/SmallPng.h"
 
 namespace fs = std::filesystem;
 
@@ -91,6 +92,28 @@ TEST_F(RunFilesBadInputTest, AFifoNamedByAnInputLineIsRefusedWithItsLine) {
             EXPECT_EQ(run.output.find("ready"), std::string::npos) << "the game ran:\n" << run.output;
         }
     }
+}
+
+// A FIFO where the difference from a reference goes (FILE.diff.png) is refused with the
+// line too: a frame that differed from the reference had its difference written there,
+// and the run waited at it for ever.
+TEST_F(RunFilesBadInputTest, AFifoWhereADifferenceGoesIsRefusedWithItsLine) {
+    const fs::path reference = dir / "ref.png";
+    writeTwoPixelPng(reference);
+    const std::string fifo = (dir / "ref.diff.png").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string input = (dir / "play.input").string();
+    std::ofstream(input) << "2 expect screenshot " << reference.string() << "\n";
+    // The black frame of the same size as the reference differs from it.
+    const ChildRun run = runCapturingOutput("/usr/bin/timeout", {"60", GAME_EXECUTABLE, (dir / "game").string(),
+                                                                 "--headless", "--size", "2x1", "--frames", "2",
+                                                                 "--input", input});
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find(input + ":1: expect screenshot " + reference.string() + ": " + fifo +
+                              ", where a difference from it is written, is no file to write: it is a FIFO"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("ready"), std::string::npos) << "the game ran:\n" << run.output;
 }
 
 // A reference that cannot be read when its frame comes (a folder, or a read error: a
