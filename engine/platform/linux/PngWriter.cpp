@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -24,16 +26,20 @@ struct FileCloser {
     }
 };
 
-// The file the picture goes to: where a symbolic link at path leads (the link stays),
-// else path itself.
+// The file the picture goes to: where a symbolic link at path leads, also when nothing
+// is there yet (the link stays), else path itself.
 std::string finalName(const std::string& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return path;
-    std::string target = resolved;
-    std::free(resolved);
-    return target;
+    namespace fs = std::filesystem;
+    fs::path name = path;
+    // As many links as the system follows in one path.
+    for (int links = 0; links < 40; ++links) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(name, ec))) break;
+        const fs::path target = fs::read_symlink(name, ec);
+        if (ec) break;
+        name = target.is_absolute() ? target : name.parent_path() / target;
+    }
+    return name.string();
 }
 
 // Writes the PNG into the open file, which it closes; false with why.

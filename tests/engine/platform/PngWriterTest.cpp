@@ -125,21 +125,25 @@ TEST_F(PngWriterTest, AWriteStoppedInTheMiddleLeavesNoHalfPicture) {
 }
 
 // A name that is a symbolic link (a reference kept elsewhere) stays one: the picture
-// goes where it leads.
+// goes where it leads, also when nothing is there yet.
 TEST_F(PngWriterTest, ALinkStaysALink) {
     const std::vector<unsigned char> pixel = {9, 8, 7, 255};
     fs::create_directories(dir / "kept");
     std::string error;
     ASSERT_TRUE(platformWritePng((dir / "kept/ref.png").string(), 1, 1, pixel.data(), error)) << error;
     fs::create_symlink("kept/ref.png", dir / "ref.png");
+    fs::create_symlink("kept/new.png", dir / "new.png");
     const std::vector<unsigned char> other = {1, 2, 3, 255};
-    ASSERT_TRUE(platformWritePng((dir / "ref.png").string(), 1, 1, other.data(), error)) << error;
-    EXPECT_TRUE(fs::is_symlink(dir / "ref.png"));
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> read;
-    ASSERT_TRUE(readTestPng((dir / "kept/ref.png").string(), &width, &height, &read));
-    EXPECT_EQ(read, other);
+    for (const char* name : {"ref.png", "new.png"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(platformWritePng((dir / name).string(), 1, 1, other.data(), error)) << error;
+        EXPECT_TRUE(fs::is_symlink(dir / name));
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned char> read;
+        ASSERT_TRUE(readTestPng((dir / "kept" / name).string(), &width, &height, &read));
+        EXPECT_EQ(read, other);
+    }
 }
 
 }  // namespace
