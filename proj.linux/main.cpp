@@ -534,6 +534,18 @@ int main(int argc, char** argv) {
                 return refuse(program, "--profile '" + profilePath + "' " + problem);
             }
         }
+        // The difference from a reference, written when its frame differs, would replace
+        // another reference, the input file or the recording.
+        for (const InputEvent& check : input.script().expectations()) {
+            if (check.check != InputEvent::Check::Screenshot) continue;
+            const std::string difference = InputExpectations::differencePath(check.text);
+            std::string problem = overwriteProblem(difference, inputPath, recordPath);
+            if (problem.empty()) problem = references.problem(difference);
+            if (problem.empty()) continue;
+            std::fprintf(stderr, "%s: %s:%d: expect screenshot %s: its difference %s %s\n", program,
+                         inputPath.c_str(), check.line, check.text.c_str(), difference.c_str(), problem.c_str());
+            return 2;
+        }
         for (const InputEvent& event : input.script().events()) {
             if (event.kind != InputEvent::Kind::Screenshot) continue;
             std::string problem = overwriteProblem(event.text, inputPath, recordPath);

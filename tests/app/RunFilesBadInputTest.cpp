@@ -254,6 +254,45 @@ TEST_F(RunFilesBadInputTest, AnOutputOverTheReferenceOfACheckIsRefused) {
     }
 }
 
+// The difference from a reference (FILE.diff.png, written when the frame differs) that
+// is another check's reference, the input file or the recording would replace it with
+// the difference: refused before the run, with the line; the file is kept.
+TEST_F(RunFilesBadInputTest, ADifferenceOverAnotherReferenceIsRefused) {
+    const fs::path reference = dir / "ref.png";
+    writeTwoPixelPng(reference);
+    const std::string difference = (dir / "ref.diff.png").string();
+    const std::string check = "2 expect screenshot " + reference.string() + "\n";
+    const std::string named = ":1: expect screenshot " + reference.string() + ": its difference " + difference;
+    const struct {
+        std::string input;  // the input file's name
+        std::string lines;
+        bool recorded;  // --record difference
+        std::string said;
+    } cases[] = {
+        {"play.input", check + "3 expect screenshot " + difference + "\n", false,
+         named + " is the reference of line 2 (expect screenshot " + difference + "): it would be overwritten"},
+        {"ref.diff.png", check, false, named + " is the input file: it would be overwritten"},
+        {"play.input", check, true, named + " is the recording (--record '" + difference + "'): it would be overwritten"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        const std::string input = (dir / c.input).string();
+        std::ofstream(difference) << "committed";
+        std::ofstream(input) << c.lines;
+        const std::string kept = c.input == "ref.diff.png" ? c.lines : "committed";
+        // The black frame of the same size as the reference differs from it.
+        std::vector<std::string> args = {"60",     GAME_EXECUTABLE, (dir / "game").string(), "--headless", "--size",
+                                         "2x1",    "--frames",      "3",                     "--input",    input};
+        if (c.recorded) args.insert(args.end(), {"--record", difference});
+        const ChildRun run = runCapturingOutput("/usr/bin/timeout", args);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(input + c.said), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("ready"), std::string::npos) << "the game ran:\n" << run.output;
+        std::ifstream in(difference);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), kept);
+    }
+}
+
 // Log files are named by the local time a run started: after the clock is turned back
 // (the end of summer time, another time zone) the folder may hold ten files whose names
 // come after the new run's. The run's own file stays, with what the run logs; the
