@@ -356,6 +356,10 @@ void judgeRunAtExit() {
         }
     }
     if (status == 0) return;
+    // The exit handlers left (registered before this one) do not run: the profile,
+    // whole whatever ends the run, is ended here.
+    std::string ignored;
+    TraceProfile::stop(ignored);
     std::fflush(nullptr);
     std::_Exit(status);
 }

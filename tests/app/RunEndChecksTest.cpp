@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,43 @@ TEST_F(RunEndChecksTest, AScriptsExitBeforeAPictureIsNotASuccess) {
     }
     unsetenv("EXIT_AT");
     unsetenv("EXIT_CODE");
+}
+
+// A run whose exit fails it (a picture not taken, a check failed) still writes the whole
+// profile it was asked for, as any run ended by os.exit does: the profile was cut off
+// where the exit came.
+TEST_F(RunEndChecksTest, AnExitThatFailsTheRunKeepsItsProfileWhole) {
+    std::ofstream(dir / "game/script/Main.lua") << R"(
+        CCDirector:sharedDirector():runWithScene(CCScene:create())
+        local frames = 0
+        CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()
+            frames = frames + 1
+            if frames == 3 then os.exit(0) end
+        end, 0, false)
+    )";
+    const fs::path profile = dir / "profile.json";
+    const struct {
+        const char* what;
+        std::string input;
+        std::vector<std::string> more;
+        int status;
+    } cases[] = {
+        {"a picture not taken", "", {"--screenshot", (dir / "shot.png").string()}, 1},
+        {"a check left unjudged", "9 expect no error\n", {}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(profile);
+        std::vector<std::string> more = c.more;
+        more.insert(more.end(), {"--profile", profile.string()});
+        const ChildRun run = runGame(c.input, more);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        std::ifstream in(profile);
+        const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string end = "\n]}\n";
+        EXPECT_TRUE(json.size() > end.size() && json.compare(json.size() - end.size(), end.size(), end) == 0)
+            << "the profile ends with: " << json.substr(json.size() > 80 ? json.size() - 80 : 0);
+    }
 }
 
 // A game that calls os.exit as the run is torn down (a scene's exit handler, once the
