@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,8 +15,34 @@
 
 #include "platform/CCCommon.h"
 #include "support/ccLogOnce.h"
+#include "support/ccReportedNames.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's runtime; its header is not always installed.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 namespace {
+
+// Bytes the process has allocated and not freed.
+long long allocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+#endif
+}
+
+// A made-up name of `size` bytes, its number first, as a script that asks for
+// a new file every frame (or a hot update of many bad files) gives them.
+std::string longName(int number, std::size_t size) {
+    std::string name = std::to_string(number) + ".png";
+    name.resize(size, 'n');
+    return name;
+}
 
 // Redirects standard output to a temporary file for the lifetime of the object.
 class StdoutCapture {
@@ -127,6 +154,68 @@ TEST(LogTest, DataFileLinesAreSaidOnceFromEveryThread) {
     EXPECT_TRUE(CCLogOnce("a.json: mistake %d", 1));
     EXPECT_FALSE(CCLogOnce("a.json: mistake %d", 1));
     EXPECT_EQ(again.text(), "Engine: a.json: mistake 1\n");
+}
+
+// The record of names said once: each said once, forgotten on request, and
+// past its bound of names it starts again.
+TEST(ReportedNamesTest, SaysEachNameOnceAndForgetsOnRequest) {
+    ccReportedNames names;
+    const std::string longOne = longName(7, 100000);
+    for (const std::string& name : {std::string("a.png"), std::string(), longOne, std::string("a.png\n")}) {
+        SCOPED_TRACE(name.substr(0, 12));
+        EXPECT_FALSE(names.contains(name));
+        EXPECT_TRUE(names.firstTime(name));
+        EXPECT_FALSE(names.firstTime(name));
+        EXPECT_TRUE(names.contains(name));
+    }
+    // Names that differ in their last byte only are two names.
+    std::string other = longOne;
+    other.back() = 'm';
+    EXPECT_TRUE(names.firstTime(other));
+    names.forget("a.png");
+    EXPECT_FALSE(names.contains("a.png"));
+    EXPECT_TRUE(names.contains(longOne));
+    EXPECT_TRUE(names.firstTime("a.png"));
+    names.clear();
+    EXPECT_FALSE(names.contains(longOne));
+
+    for (std::size_t i = 0; i < ccReportedNames::kMaxNames; ++i) names.firstTime(std::to_string(i));
+    EXPECT_FALSE(names.firstTime("0")) << "within the bound";
+    EXPECT_TRUE(names.firstTime("new"));
+    EXPECT_TRUE(names.firstTime("0")) << "past the bound the record started again";
+}
+
+// Long names kept whole made the record hold up to 1,024 of them: a game
+// asking every frame for a missing file under a new name of 100 KB kept
+// 100 MB for good in each loader's record. The record now keeps a digest a
+// name, whatever its length, and still says each name once.
+TEST(ReportedNamesTest, LongDistinctNamesKeepLittleMemory) {
+    const std::size_t kNameSize = 16 * 1024;
+    // As many as the record holds before it starts again.
+    const int kNames = static_cast<int>(ccReportedNames::kMaxNames) - 1;
+    {
+        ccReportedNames names;
+        const long long before = allocatedBytes();
+        for (int i = 0; i < kNames; ++i) ASSERT_TRUE(names.firstTime(longName(i, kNameSize))) << i;
+        const long long grown = allocatedBytes() - before;
+        EXPECT_LT(grown, 512 * 1024) << "bytes kept for " << kNames << " names of " << kNameSize << " bytes";
+        EXPECT_FALSE(names.firstTime(longName(kNames - 1, kNameSize)));
+    }
+    // The lines said once through the log, each naming a new long name.
+    CCLogOnceForgetAll();
+    long long grown = 0;
+    {
+        StdoutCapture capture;
+        const long long before = allocatedBytes();
+        for (int i = 0; i < kNames; ++i) {
+            EXPECT_TRUE(CCLogOnce("CCTextureCache: cannot load %s (not found)", longName(i, kNameSize).c_str()));
+        }
+        EXPECT_FALSE(
+            CCLogOnce("CCTextureCache: cannot load %s (not found)", longName(kNames - 1, kNameSize).c_str()));
+        grown = allocatedBytes() - before;
+    }
+    CCLogOnceForgetAll();
+    EXPECT_LT(grown, 512 * 1024) << "bytes kept for " << kNames << " lines of " << kNameSize << " bytes";
 }
 
 // A read with a mistake in every record says twenty lines and then how many
