@@ -61,9 +61,17 @@ bool wholeOf(const Attributes& attributes, const char* name, unsigned int* value
     return text.empty() || CCTMXTileData::parseTileNumber(text.data(), text.data() + text.size(), value);
 }
 
-// A size in pixels that places tiles: both sides above 0 and finite.
-bool placesTiles(const CCSize& size) {
-    return size.width > 0 && size.height > 0 && std::isfinite(size.width) && std::isfinite(size.height);
+// The first of an element's tilewidth and tileheight that places no tile (0
+// or less, not finite, or no number), with its text: `tilewidth "inf"`; empty
+// when both sides are finite numbers of pixels above 0.
+std::string tileSizeFault(const Attributes& attributes) {
+    for (const char* key : {"tilewidth", "tileheight"}) {
+        const float pixels = static_cast<float>(realOf(attributes, key));
+        if (!(pixels > 0) || !std::isfinite(pixels)) {
+            return std::string(key) + " \"" + ccTextForLog(valueOf(attributes, key)) + "\"";
+        }
+    }
+    return std::string();
 }
 
 // C casts of doubles that no int holds are undefined: such values become 0.
@@ -223,7 +231,7 @@ CCTMXMapInfo::CCTMXMapInfo()
       m_nParentBeforeTileset(TMXPropertyNone),
       m_ullMapTiles(0),
       m_bTooManyTiles(false),
-      m_bTileSizePlacesNoTile(false) {}
+      m_sTileSizeFault() {}
 
 CCTMXMapInfo::~CCTMXMapInfo() {
     CC_SAFE_RELEASE(m_pTilesets);
@@ -261,7 +269,7 @@ void CCTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePat
     m_nParentBeforeTileset = TMXPropertyNone;
     m_ullMapTiles = 0;
     m_bTooManyTiles = false;
-    m_bTileSizePlacesNoTile = false;
+    m_sTileSizeFault.clear();
 }
 
 CCTMXMapInfo* CCTMXMapInfo::formatWithTMXFile(const char* tmxFile) {
@@ -352,9 +360,9 @@ bool CCTMXMapInfo::parseXMLString(const char* xmlString) {
 
 bool CCTMXMapInfo::refusedForItsTileSize() const {
     // A tileset file's parse is part of its map's.
-    if (m_nExternalDepth > 0 || !m_bTileSizePlacesNoTile) return false;
-    CCLog("TMX: %s: the map's tile size %gx%g is not above 0; the map is not read", fileNameForLog().c_str(),
-          m_tTileSize.width, m_tTileSize.height);
+    if (m_nExternalDepth > 0 || m_sTileSizeFault.empty()) return false;
+    CCLog("TMX: %s: the map's %s is not a finite number of pixels above 0; the map is not read",
+          fileNameForLog().c_str(), m_sTileSizeFault.c_str());
     return true;
 }
 
@@ -380,7 +388,7 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
     }
     if (m_nExternalDepth > 0 && element != "tileset" && element != "image" && element != "tile" &&
         element != "properties" && element != "property") {
-        CCLog("TMX: %s: a tileset file holds a <%s> element, which is not read there", fileNameForLog().c_str(),
+        CCLog("TMX: %s: a tileset file holds a <%s> element, which is not read there", placeForLog().c_str(),
               ccTextForLog(element).c_str());
         m_nSkippedDepth = 1;
         return;
@@ -404,7 +412,7 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
     // the whole tileset is cut from.
     if (m_bInTilesetTile && (element == "objectgroup" || element == "image")) {
         const CCTMXTilesetInfo* tileset = lastOf<CCTMXTilesetInfo>(m_pTilesets);
-        CCLog("TMX: %s: tileset %s: a tile's own <%s> is not read", fileNameForLog().c_str(),
+        CCLog("TMX: %s: tileset %s: a tile's own <%s> is not read", placeForLog().c_str(),
               tileset != nullptr ? ccTextForLog(tileset->m_sName).c_str() : "", ccTextForLog(element).c_str());
         m_nSkippedDepth = 1;
         return;
@@ -438,7 +446,7 @@ void CCTMXMapInfo::startMap(const Attributes& attributes) {
     // Every tile of the map would be drawn at one place, or mirrored: the
     // document is read on (a script may go on with the map it drives) and
     // the parse then fails.
-    m_bTileSizePlacesNoTile = !placesTiles(m_tTileSize);
+    m_sTileSizeFault = tileSizeFault(attributes);
     m_nParentElement = TMXPropertyMap;
 }
 
@@ -473,7 +481,9 @@ void CCTMXMapInfo::startTileset(const Attributes& attributes) {
         m_uCurrentFirstGID = firstGid;
         const unsigned int tilesetsBefore = m_pTilesets->count();
         ++m_nExternalDepth;
+        m_sExternalSource = source;
         parseXMLFile(path.c_str());
+        m_sExternalSource.clear();
         --m_nExternalDepth;
         m_nSkippedDepth = 0;
         // The firstgid was the file's alone: left over from a file that gave
@@ -501,11 +511,11 @@ void CCTMXMapInfo::startTileset(const Attributes& attributes) {
         }
         const CCSize tileSize(static_cast<float>(realOf(attributes, "tilewidth")),
                               static_cast<float>(realOf(attributes, "tileheight")));
-        if (!placesTiles(tileSize)) {
+        const std::string fault = tileSizeFault(attributes);
+        if (!fault.empty()) {
             // Its tiles would be cut from nowhere in its image and drawn as nothing.
-            CCLog("TMX: %s: tileset %s: its tile size %gx%g is not above 0; the tileset is not read",
-                  fileNameForLog().c_str(),
-                  ccTextForLog(name).c_str(), tileSize.width, tileSize.height);
+            CCLog("TMX: %s: tileset %s: its %s is not a finite number of pixels above 0; the tileset is not read",
+                  placeForLog().c_str(), ccTextForLog(name).c_str(), fault.c_str());
             skipTileset();
             return;
         }
@@ -539,14 +549,14 @@ bool CCTMXMapInfo::pixelsBetweenTiles(const Attributes& attributes, const char* 
         return true;
     }
     CCLog("TMX: %s: tileset %s: %s \"%s\" is no whole number from 0 to 4294967295; the tileset is not read",
-          fileNameForLog().c_str(), ccTextForLog(tileset).c_str(), key, ccTextForLog(text).c_str());
+          placeForLog().c_str(), ccTextForLog(tileset).c_str(), key, ccTextForLog(text).c_str());
     return false;
 }
 
 bool CCTMXMapInfo::wholeFirstGid(const Attributes& attributes, const std::string& tileset, unsigned int* firstGid) {
     if (wholeOf(attributes, "firstgid", firstGid)) return true;
     CCLog("TMX: %s: tileset %s: firstgid \"%s\" is no whole number from 0 to 4294967295; the tileset is not read",
-          fileNameForLog().c_str(), ccTextForLog(tileset).c_str(), ccTextForLog(valueOf(attributes,
+          placeForLog().c_str(), ccTextForLog(tileset).c_str(), ccTextForLog(valueOf(attributes,
           "firstgid")).c_str());
     return false;
 }
@@ -560,7 +570,7 @@ void CCTMXMapInfo::startTilesetTile(const Attributes& attributes) {
         // Its properties would land on another tile.
         CCLog("TMX: %s: tileset %s: tile id \"%s\" after firstgid %u is no tile number "
               "(a whole number, up to 4294967295 in all); its properties are not read",
-              fileNameForLog().c_str(), ccTextForLog(tileset->m_sName).c_str(), ccTextForLog(valueOf(attributes,
+              placeForLog().c_str(), ccTextForLog(tileset->m_sName).c_str(), ccTextForLog(valueOf(attributes,
               "id")).c_str(), tileset->m_uFirstGid);
         m_nParentElement = TMXPropertyNone;
         return;
@@ -619,7 +629,7 @@ void CCTMXMapInfo::startImage(const Attributes& attributes) {
     const std::string& source = valueOf(attributes, "source");
     if (leavesResourceFolders(directoryOfMap(), source)) {
         CCLog("TMX: %s: tileset %s: image \"%s\" lies outside the resource folders; not read",
-              fileNameForLog().c_str(), ccTextForLog(tileset->m_sName).c_str(), ccTextForLog(source).c_str());
+              placeForLog().c_str(), ccTextForLog(tileset->m_sName).c_str(), ccTextForLog(source).c_str());
         return;
     }
     tileset->m_sSourceImage = directoryOfMap() + source;

@@ -167,6 +167,11 @@ public:
     // The map's file name for log lines; a map read from text has none.
     std::string fileNameForLog() const { return m_sTMXFileName.empty() ? "text" : ccTextForLog(m_sTMXFileName); }
     void setTMXFileName(const char* fileName) { m_sTMXFileName = fileName != nullptr ? fileName : ""; }
+    // Where the element being read is, for log lines: the map's file name, and
+    // inside a tileset file the file as the map names it ("map.tmx: a.tsx").
+    std::string placeForLog() const {
+        return m_nExternalDepth > 0 ? fileNameForLog() + ": " + ccTextForLog(m_sExternalSource) : fileNameForLog();
+    }
 
 private:
     CCTMXMapInfo(const CCTMXMapInfo&) = delete;
@@ -218,6 +223,8 @@ private:
     unsigned int m_uCurrentFirstGID;
     // Nesting of external tileset files being read: they are followed one level.
     int m_nExternalDepth;
+    // The tileset file being read, as the map names it (its source).
+    std::string m_sExternalSource;
     // Inside an element of a tileset file that is none of its own (a layer, a
     // whole map): how deep; 0 outside one. Such elements are passed over.
     int m_nSkippedDepth;
@@ -231,8 +238,9 @@ private:
     // kCCTMXMaxMapTiles: the rest of the document is then not read.
     unsigned long long m_ullMapTiles;
     bool m_bTooManyTiles;
-    // The map element's tile size is 0 or less, or no number.
-    bool m_bTileSizePlacesNoTile;
+    // The side of the map element's tile size that is 0 or less, not finite,
+    // or no number, with its text (`tilewidth "0"`); empty when it places tiles.
+    std::string m_sTileSizeFault;
     // The data element being read, in whichever form its tiles are.
     CCTMXTileData m_tileData;
 };

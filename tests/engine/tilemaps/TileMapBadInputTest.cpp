@@ -178,7 +178,8 @@ TEST_F(TileMapBadInput, ATilesShapesAndOwnImageAreNotTheMapsOrTheTilesets) {
         {"in the map", "<tileset name=\"shapes\" firstgid=\"1\" " + tileset,
          {"tileset shapes: a tile's own <objectgroup> is not read", "tileset shapes: a tile's own <image> is not read"}},
         {"in a tileset file", "<tileset firstgid=\"1\" source=\"shapes.tsx\"/>",
-         {"a tileset file holds a <objectgroup> element", "tileset shapes: a tile's own <image> is not read"}},
+         {"shapes.tsx: a tileset file holds a <objectgroup> element",
+          "shapes.tsx: tileset shapes: a tile's own <image> is not read"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -487,7 +488,8 @@ TEST_F(TileMapBadInput, ATilesetFileGivesOnlyTilesets) {
         EXPECT_EQ(info->getObjectGroups()->count(), 0u);
         EXPECT_EQ(info->getTilesets()->count(), c.tilesets);
         for (const std::string& element : c.passedOver) {
-            EXPECT_EQ(linesWith(log, path + ": a tileset file holds a <" + element + "> element, which is not read there"),
+            EXPECT_EQ(linesWith(log, path + ": " + c.file + ": a tileset file holds a <" + element +
+                                         "> element, which is not read there"),
                       1u)
                 << log;
         }
@@ -638,13 +640,15 @@ TEST_F(TileMapBadInput, ATileSpriteShowsItsTilesFlags) {
     }
 }
 
-// Tile sizes of 0 or less (or not numbers) and a negative spacing or margin
-// leave no tile to draw where its number says: a map of such tiles is not
-// read, nor a tileset of them, each with a line that names the value. A map
-// of tile width 0 drew every tile at one place, a tileset of tile width 0
-// drew nothing, both without a word; a negative spacing or margin was read
-// as about 4 billion pixels and the layer refused for a tile "past the 1
-// tiles" of its tileset.
+// Tile sizes of 0 or less (or not finite, or not numbers) and a negative
+// spacing or margin leave no tile to draw where its number says: a map of such
+// tiles is not read, nor a tileset of them, each with a line that names the
+// attribute, its text and the file it is in. A map of tile width 0 drew every
+// tile at one place, a tileset of tile width 0 drew nothing, both without a
+// word; a negative spacing or margin was read as about 4 billion pixels and
+// the layer refused for a tile "past the 1 tiles" of its tileset. The line
+// about an infinite tile size said "infx8 is not above 0", and a tileset read
+// from a tileset file was placed in the map's file.
 TEST_F(TileMapBadInput, TileSizesSpacingsAndMarginsThatPlaceNoTileAreSaid) {
     struct Case {
         const char* what;
@@ -653,6 +657,7 @@ TEST_F(TileMapBadInput, TileSizesSpacingsAndMarginsThatPlaceNoTileAreSaid) {
         bool mapRead;
         bool layerRead;
         std::string line;
+        bool inFile = false;  // the tileset is in s.tsx, which the map names
     };
     const std::string tiles8 = "tilewidth=\"8\" tileheight=\"8\"";
     const Case cases[] = {
@@ -666,23 +671,44 @@ TEST_F(TileMapBadInput, TileSizesSpacingsAndMarginsThatPlaceNoTileAreSaid) {
          "tilewidth=\"8\" tileheight=\"8\" spacing=\"4294967296\"", true, false,
          "tileset s: spacing \"4294967296\" is no whole number from 0 to 4294967295; the tileset is not read"},
         {"tileset tile width 0", "tilewidth=\"8\" tileheight=\"8\"", "tilewidth=\"0\" tileheight=\"8\" spacing=\"3\"",
-         true, false, "tileset s: its tile size 0x8 is not above 0; the tileset is not read"},
+         true, false,
+         "tileset s: its tilewidth \"0\" is not a finite number of pixels above 0; the tileset is not read"},
         {"tileset tile height negative", "tilewidth=\"8\" tileheight=\"8\"", "tilewidth=\"8\" tileheight=\"-8\"", true,
-         false, "tileset s: its tile size 8x-8 is not above 0; the tileset is not read"},
+         false, "tileset s: its tileheight \"-8\" is not a finite number of pixels above 0; the tileset is not read"},
         {"tileset tile size not a number", "tilewidth=\"8\" tileheight=\"8\"", "tilewidth=\"nan\" tileheight=\"8\"",
-         true, false, "tileset s: its tile size nanx8 is not above 0; the tileset is not read"},
+         true, false,
+         "tileset s: its tilewidth \"nan\" is not a finite number of pixels above 0; the tileset is not read"},
         {"map tile width 0", "tilewidth=\"0\" tileheight=\"8\"", "tilewidth=\"8\" tileheight=\"8\"", false, false,
-         "the map's tile size 0x8 is not above 0; the map is not read"},
+         "the map's tilewidth \"0\" is not a finite number of pixels above 0; the map is not read"},
         {"map tile height negative", "tilewidth=\"8\" tileheight=\"-8\"", "tilewidth=\"8\" tileheight=\"8\"", false,
-         false, "the map's tile size 8x-8 is not above 0; the map is not read"},
+         false, "the map's tileheight \"-8\" is not a finite number of pixels above 0; the map is not read"},
         {"map tile size infinite", "tilewidth=\"inf\" tileheight=\"8\"", "tilewidth=\"8\" tileheight=\"8\"", false,
-         false, "the map's tile size infx8 is not above 0; the map is not read"},
+         false, "the map's tilewidth \"inf\" is not a finite number of pixels above 0; the map is not read"},
+        {"map tile height missing", "tilewidth=\"8\"", "tilewidth=\"8\" tileheight=\"8\"", false, false,
+         "the map's tileheight \"\" is not a finite number of pixels above 0; the map is not read"},
+        {"tileset file: tile height infinite", "tilewidth=\"8\" tileheight=\"8\"",
+         "tilewidth=\"8\" tileheight=\"inf\"", true, false,
+         "s.tsx: tileset s: its tileheight \"inf\" is not a finite number of pixels above 0; the tileset is not read",
+         true},
+        {"tileset file: tile width past a float", "tilewidth=\"8\" tileheight=\"8\"",
+         "tilewidth=\"1e39\" tileheight=\"8\"", true, false,
+         "s.tsx: tileset s: its tilewidth \"1e39\" is not a finite number of pixels above 0; the tileset is not read",
+         true},
+        {"tileset file: negative margin", "tilewidth=\"8\" tileheight=\"8\"",
+         "tilewidth=\"8\" tileheight=\"8\" margin=\"-3\"", true, false,
+         "s.tsx: tileset s: margin \"-3\" is no whole number from 0 to 4294967295; the tileset is not read", true},
+        {"tileset file: all sound", "tilewidth=\"8\" tileheight=\"8\"", "tilewidth=\"8\" tileheight=\"8\"", true,
+         true, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string tileset =
+            std::string("<tileset name=\"s\" ") + c.tilesetExtra + "><image source=\"sheet.png\"/></tileset>\n";
+        write("s.tsx", "<?xml version=\"1.0\"?>\n" + tileset);
+        const std::string inMap = c.inFile ? "<tileset firstgid=\"1\" source=\"s.tsx\"/>\n"
+                                           : "<tileset firstgid=\"1\" " + tileset.substr(std::string("<tileset ").size());
         const std::string text = std::string("<?xml version=\"1.0\"?>\n<map orientation=\"orthogonal\" width=\"2\" "
-                                             "height=\"1\" ") + c.mapTiles + ">\n<tileset name=\"s\" firstgid=\"1\" " +
-                                 c.tilesetExtra + "><image source=\"sheet.png\"/></tileset>\n" +
+                                             "height=\"1\" ") + c.mapTiles + ">\n" + inMap +
                                  layerElement("l", 2, 1, {1, 2}) + "</map>\n";
         const std::string path = write("m.tmx", text);
         testing::internal::CaptureStdout();
