@@ -10,7 +10,24 @@
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's runtime; its header is not always installed.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace {
+
+// Bytes the process has allocated and not freed.
+long long allocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+#endif
+}
 
 // A sprite sheet of one 8x8 frame named frameName, on an image written beside it.
 std::string sheetPlist(const std::string& frameName) {
@@ -87,6 +104,40 @@ TEST_F(ArmatureDataManagerTest, RemoveAllLetsAFileLoadAgain) {
     manager()->removeAll();
     manager()->addArmatureFileInfo("hero.xml");
     EXPECT_NE(manager()->getArmatureData("hero"), nullptr);
+}
+
+// A file asked for that gave nothing to read (missing, or a name of no
+// export's ending) stayed in the list of files read: asked for again once it
+// had arrived (a hot update), it was not read, and a game asking for made-up
+// names, one a frame, grew the list and the search through it for good.
+TEST_F(ArmatureDataManagerTest, AFileThatGaveNothingIsLookedForAgainAndNotKept) {
+    // The lines about the missing files are not this test's concern.
+    const auto add = [this](const std::string& name) {
+        testing::internal::CaptureStdout();
+        manager()->addArmatureFileInfo(name.c_str());
+        testing::internal::GetCapturedStdout();
+    };
+    for (const std::string name : {"late.xml", "late.json", "late.txt"}) {
+        SCOPED_TRACE(name);
+        add(name);
+        write(name, name == "late.json" ? R"({"armature_data":[{"name":"hero","bone_data":[]}]})" : kOneArmatureXml);
+        add(name);
+        EXPECT_EQ(manager()->getArmatureData("hero") != nullptr, name != "late.txt");
+        manager()->removeArmatureData("hero");
+        add(name);  // read once already
+        EXPECT_EQ(manager()->getArmatureData("hero"), nullptr);
+    }
+
+    // Names of 4 KB, none of them a file.
+    const int kNames = 2000;
+    const long long before = allocatedBytes();
+    for (int i = 0; i < kNames; ++i) {
+        std::string name = "gen/" + std::to_string(i) + "/";
+        name.resize(4096, 'x');
+        add(name + ".json");
+    }
+    const long long grown = allocatedBytes() - before;
+    EXPECT_LT(grown, 1024 * 1024) << "bytes kept for " << kNames << " missing files of 4 KB names";
 }
 
 TEST_F(ArmatureDataManagerTest, FileInfoModesDecideWhoseSheetsLoad) {

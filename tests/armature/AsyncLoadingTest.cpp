@@ -444,3 +444,19 @@ TEST_F(AsyncLoadingTest, AnExportOfManyArmaturesIsReadWithoutStalling) {
     EXPECT_EQ(manager()->getArmatureDatas()->count(), static_cast<unsigned int>(count));
     EXPECT_EQ(manager()->getAnimationDatas()->count(), static_cast<unsigned int>(count));
 }
+
+// A file queued that gave nothing to read is not kept as read: asked for
+// again once it has arrived (a hot update), it is read.
+TEST_F(AsyncLoadingTest, AMissingFileIsLookedForAgainOnceDelivered) {
+    testing::internal::CaptureStdout();  // the line about the missing file
+    loadAsync("late.xml");
+    const int frames = drain();
+    testing::internal::GetCapturedStdout();
+    ASSERT_GE(frames, 1);
+    EXPECT_EQ(manager()->getArmatureData("late"), nullptr);
+    write("late.xml", xmlExport("late"));
+    loadAsync("late.xml");
+    ASSERT_GE(drain(), 1);
+    EXPECT_NE(manager()->getArmatureData("late"), nullptr);
+    EXPECT_EQ(recorder->values.size(), 2u);
+}

@@ -3,6 +3,7 @@
 #include "armature/utils/CCDataReaderHelper.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -174,6 +175,7 @@ void CCDataReaderHelper::addDataFromFile(const char* filePath) {
     if (!xml && !json) {
         reportMistake(nullptr, "the name ends in none of .xml, .json and .ExportJson; nothing read");
         s_sourcePath.clear();
+        forgetLoadedFile(path);
         return;
     }
     const std::string content = readFullPath(s_sourcePath);
@@ -183,6 +185,13 @@ void CCDataReaderHelper::addDataFromFile(const char* filePath) {
         addDataFromJson(content.data(), content.size(), nullptr);
     }
     s_sourcePath.clear();
+    // Nothing was read: a file that arrives later (a hot update) is read then.
+    if (content.empty()) forgetLoadedFile(path);
+}
+
+void CCDataReaderHelper::forgetLoadedFile(const std::string& path) {
+    const auto entry = std::find(m_loadedFiles.rbegin(), m_loadedFiles.rend(), path);
+    if (entry != m_loadedFiles.rend()) m_loadedFiles.erase(std::next(entry).base());
 }
 
 void CCDataReaderHelper::addDataFromFileAsync(const char* filePath, CCObject* target,
@@ -336,6 +345,7 @@ void CCDataReaderHelper::deliverLoadedData(float dt) {
     info->latestArmatures.clear();
 
     _AsyncStruct* request = info->asyncStruct;
+    if (request->fileContent.empty()) forgetLoadedFile(request->filename);
     while (!info->configFileQueue.empty()) {
         const std::string& baseName = info->configFileQueue.front();
         const std::string plistPath = request->baseFilePath + baseName + ".plist";

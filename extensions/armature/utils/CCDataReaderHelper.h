@@ -134,10 +134,13 @@ public:
     CCDataReaderHelper();
     ~CCDataReaderHelper() override;
 
-    // Reads one file now. A path read before (until clear) is ignored.
+    // Reads one file now. A path read before (until clear) is ignored; one that
+    // gave nothing to read (missing or empty, or a name of no export's ending)
+    // is not kept, and is looked for again when asked for.
     void addDataFromFile(const char* filePath);
     // Queues one file for the loader thread; the target's selector gets the
     // overall progress (0..1] once per delivered file, on the main thread.
+    // Paths are kept as by addDataFromFile, from the file's delivery on.
     void addDataFromFileAsync(const char* filePath, CCObject* target, SEL_SCHEDULE selector);
 
     // Decode a whole document; dataInfo is null for a synchronous read.
@@ -248,6 +251,11 @@ private:
     // Takes the short way between neighbouring key frames, from the last one back.
     static void unwrapRotations(CCArray& frames);
     static void keepReplaced(CCObject* replaced, _DataInfo* dataInfo);
+
+    // Lets go of the path's entry in the loaded-file list: a game that asks for
+    // made-up names of files that do not exist (one a frame) grew the list,
+    // and the search through it, for good.
+    void forgetLoadedFile(const std::string& path);
 
     std::vector<std::string> m_loadedFiles;
 
