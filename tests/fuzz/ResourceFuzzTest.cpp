@@ -404,8 +404,7 @@ protected:
         CCSGUIReader::purgeCCSGUIReader();
         CCTextureCache::sharedTextureCache()->removeAllTextures();
         CCFileUtils::sharedFileUtils()->purgeCachedEntries();
-        // The lines said once (bounded by count, not by size: a mutant's
-        // names may be very long), so that growth left is the readers'.
+        // The lines said once, so that each mutant's lines are said.
         CCLogOnceForgetAll();
     }
 
