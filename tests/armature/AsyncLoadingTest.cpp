@@ -460,3 +460,33 @@ TEST_F(AsyncLoadingTest, AMissingFileIsLookedForAgainOnceDelivered) {
     EXPECT_NE(manager()->getArmatureData("late"), nullptr);
     EXPECT_EQ(recorder->values.size(), 2u);
 }
+
+// A queued read of a file not there yet, overtaken by the data manager's
+// removeAll (which lets every file be read again) and then by a read of the
+// file once it had arrived: the stale delivery let go of the newer read's
+// entry in the list of files read, so the export was read a second time when
+// asked for again. The queued read looks for the name as given (not in the
+// resource folder), so it reads nothing whenever the loader gets to it.
+TEST_F(AsyncLoadingTest, AStaleDeliveryOfNothingKeepsAFileReadSinceAsRead) {
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "asked for again queued" : "asked for again at once");
+        const std::string name = std::string("stale-") + (again ? "queued" : "sync") + ".xml";
+        const std::string armature = name.substr(0, name.size() - 4);
+        testing::internal::CaptureStdout();  // the line about the missing file
+        loadAsync(name.c_str());
+        manager()->removeAll();
+        write(name, xmlExport(armature));
+        if (again) {
+            loadAsync(name.c_str());
+        } else {
+            reader()->addDataFromFile(name.c_str());
+        }
+        ASSERT_GE(drain(), 1);
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(manager()->getArmatureData(armature.c_str()), nullptr);
+
+        manager()->removeArmatureData(armature.c_str());
+        reader()->addDataFromFile(name.c_str());  // read once already
+        EXPECT_EQ(manager()->getArmatureData(armature.c_str()), nullptr);
+    }
+}

@@ -112,6 +112,7 @@ CCDataReaderHelper* CCDataReaderHelper::sharedDataReaderHelper() {
 void CCDataReaderHelper::purge() {
     if (s_sharedReader == nullptr) return;
     s_sharedReader->m_loadedFiles.clear();
+    ++s_sharedReader->m_uLoadedFilesGeneration;
     // The loader reads what is queued and ends now, before the data manager
     // goes; the results are still delivered frame by frame.
     s_sharedReader->stopLoader(false);
@@ -121,7 +122,9 @@ void CCDataReaderHelper::purge() {
 }
 
 void CCDataReaderHelper::clear() {
-    if (s_sharedReader != nullptr) s_sharedReader->m_loadedFiles.clear();
+    if (s_sharedReader == nullptr) return;
+    s_sharedReader->m_loadedFiles.clear();
+    ++s_sharedReader->m_uLoadedFilesGeneration;
 }
 
 const std::string& CCDataReaderHelper::getBaseFilePath() {
@@ -234,6 +237,7 @@ void CCDataReaderHelper::addDataFromFileAsync(const char* filePath, CCObject* ta
     request->configType = (extension == ".json" || extension == ".ExportJson") ? 1 : 0;
     request->xmlVersion = s_xmlDataVersion;
     request->jsonVersion = s_jsonDataVersion;
+    request->loadedFilesGeneration = m_uLoadedFilesGeneration;
 
     {
         std::lock_guard<std::mutex> lock(m_requestMutex);
@@ -345,7 +349,9 @@ void CCDataReaderHelper::deliverLoadedData(float dt) {
     info->latestArmatures.clear();
 
     _AsyncStruct* request = info->asyncStruct;
-    if (request->fileContent.empty()) forgetLoadedFile(request->filename);
+    if (request->fileContent.empty() && request->loadedFilesGeneration == m_uLoadedFilesGeneration) {
+        forgetLoadedFile(request->filename);
+    }
     while (!info->configFileQueue.empty()) {
         const std::string& baseName = info->configFileQueue.front();
         const std::string plistPath = request->baseFilePath + baseName + ".plist";

@@ -75,6 +75,8 @@ struct _AsyncStruct {
     // The reader's data versions when the request was made.
     float xmlVersion = 2.0f;
     float jsonVersion = 0.3f;
+    // The reader's count of clears when the request was made.
+    unsigned int loadedFilesGeneration = 0;
 };
 
 // What decoding one request produced, handed from the loader thread to the
@@ -258,6 +260,10 @@ private:
     void forgetLoadedFile(const std::string& path);
 
     std::vector<std::string> m_loadedFiles;
+    // Counts the clears of m_loadedFiles: a queued read that gave nothing lets
+    // go of its path only when no clear came since it was asked for (after
+    // one, the entry may be a later read's, of a file that has arrived).
+    unsigned int m_uLoadedFilesGeneration = 0;
 
     // Main thread only.
     unsigned int m_uPendingCount;
