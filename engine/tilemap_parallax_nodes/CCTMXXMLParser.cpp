@@ -461,8 +461,8 @@ void CCTMXMapInfo::startTileset(const Attributes& attributes) {
         // A tileset file that names another tileset file is not followed:
         // two files naming each other would recurse without end.
         if (m_nExternalDepth > 0) {
-            CCLog("TMX: the tileset file %s is not read: tileset files are followed one level",
-                  ccTextForLog(source).c_str());
+            CCLog("TMX: %s: the tileset file %s is not read: tileset files are followed one level",
+                  placeForLog().c_str(), ccTextForLog(source).c_str());
             return;
         }
         if (leavesResourceFolders(directoryOfMap(), source)) {

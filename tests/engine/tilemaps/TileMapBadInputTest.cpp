@@ -112,6 +112,25 @@ TEST_F(TileMapBadInput, AnUnreadTilesetFileLendsItsFirstGidToNoOtherTileset) {
     }
 }
 
+// A tileset file that names another tileset file is not followed; the line
+// saying so named neither the map nor the tileset file that holds the name.
+TEST_F(TileMapBadInput, ATilesetFileNamingAnotherIsSaidWithTheMapAndTheFile) {
+    write("empty.tsx", "<?xml version=\"1.0\"?><nothing/>");
+    write("nested.tsx", "<?xml version=\"1.0\"?><tileset source=\"empty.tsx\" firstgid=\"5\"/>");
+    const std::string body = "<tileset firstgid=\"1\" source=\"nested.tsx\"/>\n" + sheet(9) +
+                             layerElement("l", 2, 1, {9, 10});
+    const std::string path = write("m.tmx", mapDocument("orthogonal", 2, 1, 8, 8, body));
+    testing::internal::CaptureStdout();
+    CCTMXMapInfo* info = CCTMXMapInfo::formatWithTMXFile(path.c_str());
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_NE(info, nullptr) << log;
+    EXPECT_EQ(linesWith(log, "TMX: " + path +
+                                 ": nested.tsx: the tileset file empty.tsx is not read: tileset files are followed "
+                                 "one level"),
+              1u)
+        << log;
+}
+
 // A tileset's own properties (in the map or in a tileset file) are not read:
 // they landed in the properties of the element read before the tileset, the
 // map's (replacing its values of the same names) or the last tile of the
