@@ -54,6 +54,8 @@ struct HeldSourceSettings {
     ALfloat gain = 1.0f;
     ALfloat position[3] = {0.0f, 0.0f, 0.0f};
     ALint looping = AL_FALSE;
+    // Whether its sound was on it: unloading a sound takes it off the sources holding it.
+    bool attached = false;
 
     static HeldSourceSettings of(ALuint source) {
         HeldSourceSettings s;
@@ -176,6 +178,7 @@ bool CDSoundEngine::reopenOutput() {
         const int index = source->sourceIndex();
         held.push_back(index >= 0 && index < oldTotal ? HeldSourceSettings::of(sources_[index].alSource)
                                                       : HeldSourceSettings{});
+        if (index >= 0 && index < oldTotal) held.back().attached = sources_[index].attachedBuffer != 0;
     }
     for (int i = 0; i < oldTotal; ++i) {
         alSourcei(sources_[i].alSource, AL_BUFFER, 0);
@@ -242,9 +245,11 @@ bool CDSoundEngine::reopenOutput() {
         const int soundId = source->soundId();
         if (soundId < 0 || soundId >= static_cast<int>(previous.size())) continue;
         // A sound lost at an earlier loss and not given again stays lost: its buffer,
-        // empty since, had nothing to lose this time.
+        // empty since, had nothing to lose this time. A sound unloaded stays off the
+        // source: the id may hold another file's samples by now.
+        if (source->soundLost() || !held[n].attached) continue;
         const bool wasLoaded = previous[static_cast<size_t>(soundId)].state == kCDBufferLoaded;
-        const bool lostSound = source->soundLost() || (wasLoaded && !validateBufferIdLocked(soundId));
+        const bool lostSound = wasLoaded && !validateBufferIdLocked(soundId);
         if (lostSound) {
             source->soundLostFromEngine();
         } else {

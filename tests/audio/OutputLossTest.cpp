@@ -499,4 +499,55 @@ TEST(DISABLED_OutputLossChild, ResumeMusicWhenADeviceCameBack) {
     CDSoundEngine::setOutputConnectedProbe(nullptr);
 }
 
+
+// Was: a held source whose effect was unloaded (which takes its sound off it) took the
+// sound loaded since under the same id, another file's, at the next lost device: it
+// had played nothing, and then played that other effect. It has no sound after a loss
+// as before it, until it is given one.
+TEST(OutputLoss, AHeldSourceWhoseSoundWasUnloadedGetsNoneAtALoss) {
+    const ChildRun run = runChild("HeldSourceWhoseSoundWasUnloaded", {"ALSOFT_DRIVERS=null"});
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+TEST(DISABLED_OutputLossChild, HeldSourceWhoseSoundWasUnloaded) {
+    CDAudioSession::sharedInstance()->reset();
+    ScratchDir dir("output-loss-unloaded");
+    const std::string effect = writeEffect(dir, "hit.wav", 22050 * 2);
+    const std::string other = writeEffect(dir, "other.wav", 22050 * 2);
+
+    FakeDevices& devices = FakeDevices::instance();
+    const auto [audio, platform, engine] = facadeWithFakeDevices();
+    ASSERT_TRUE(engine->functioning());
+    CDSoundSource* held = platform->soundSourceForFile(effect);
+    ASSERT_NE(held, nullptr);
+    held->retain();
+    audio->unloadEffect(effect.c_str());
+    audio->preloadEffect(other.c_str());
+    // The freed id goes to the next file loaded.
+    ASSERT_EQ(platform->bufferManager()->bufferForFile(other, false), held->soundId());
+    EXPECT_TRUE(held->play());
+    EXPECT_FALSE(held->isPlaying());
+
+    for (int loss = 0; loss < 2; ++loss) {
+        SCOPED_TRACE(testing::Message() << "loss " << loss);
+        void* const lostContext = engine->openALContext();
+        devices.loseAll();
+        EXPECT_TRUE(audiotest::waitFor([&] {
+            held->play();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return engine->openALContext() != lostContext;
+        }));
+        EXPECT_TRUE(held->play());
+        EXPECT_FALSE(held->isPlaying());
+        EXPECT_TRUE(engine->validateBufferId(held->soundId()));
+    }
+    // Given its sound again, it plays it.
+    held->setSoundId(held->soundId());
+    EXPECT_TRUE(held->play());
+    EXPECT_TRUE(held->isPlaying());
+    held->release();
+    GameAudio::Platform::SimpleAudioEngine::end();
+    CDSoundEngine::setOutputConnectedProbe(nullptr);
+}
+
 }  // namespace
