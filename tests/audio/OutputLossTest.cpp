@@ -33,13 +33,16 @@ using audiotest::ScratchDir;
 using audiotest::WavSpec;
 
 // Stands in for the sound library's answer: a device is connected until the test loses
-// it; those opened afterwards are connected. Records which devices were asked about on
-// a thread other than the test's (the music's streaming thread).
+// it; those opened afterwards are connected. Its owner (the effects engine, or the music's
+// output) is told once that a lost device is lost, keeps that, and closes it once it has
+// another: the address is then forgotten, as a device opened later may be given it.
+// Records whether a device was asked about on a thread other than the test's (the
+// music's streaming thread) and found connected since the last loss.
 struct FakeDevices {
     std::mutex mutex;
     std::set<void*> seen;
     std::set<void*> lost;
-    std::set<void*> askedElsewhere;
+    bool askedElsewhere = false;
     std::thread::id testThread = std::this_thread::get_id();
 
     static FakeDevices& instance() {
@@ -49,21 +52,24 @@ struct FakeDevices {
     static bool connected(void* device) {
         FakeDevices& d = instance();
         std::lock_guard<std::mutex> lock(d.mutex);
+        if (d.lost.erase(device) > 0) {
+            d.seen.erase(device);
+            return false;
+        }
         d.seen.insert(device);
-        if (std::this_thread::get_id() != d.testThread) d.askedElsewhere.insert(device);
-        return d.lost.count(device) == 0;
+        if (std::this_thread::get_id() != d.testThread) d.askedElsewhere = true;
+        return true;
     }
     void loseAll() {
         std::lock_guard<std::mutex> lock(mutex);
         lost.insert(seen.begin(), seen.end());
+        seen.clear();
+        askedElsewhere = false;
     }
     // Whether the music's thread asked about a device opened after the loss.
     bool musicOnANewDevice() {
         std::lock_guard<std::mutex> lock(mutex);
-        for (void* device : askedElsewhere) {
-            if (lost.count(device) == 0) return true;
-        }
-        return false;
+        return askedElsewhere;
     }
 };
 
