@@ -506,6 +506,94 @@ TEST(DISABLED_OutputLossChild, ResumeMusicWhenADeviceCameBack) {
 }
 
 
+// A held source through losses one after another, each met by a caller's change made
+// while the lost device was not yet replaced: one source let go, another given another
+// sound, the effects muted and their volume changed, the audio session interrupted.
+// The source keeps what it was given, and after the end of the engine it fails safely.
+TEST(OutputLoss, AHeldSourceThroughManyLosses) {
+    const ChildRun run = runChild("HeldSourceThroughManyLosses", {"ALSOFT_DRIVERS=null"});
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+TEST(DISABLED_OutputLossChild, HeldSourceThroughManyLosses) {
+    CDAudioSession::sharedInstance()->reset();
+    ScratchDir dir("output-loss-many");
+    const std::string effect = writeEffect(dir, "hit.wav", 22050 * 2);
+    const std::string other = writeEffect(dir, "other.wav", 22050);
+
+    FakeDevices& devices = FakeDevices::instance();
+    const auto [audio, platform, engine] = facadeWithFakeDevices();
+    ASSERT_TRUE(engine->functioning());
+    CDAudioManager* manager = platform->audioManager();
+    audio->setEffectsVolume(0.5f);
+    CDSoundSource* kept = platform->soundSourceForFile(effect);
+    CDSoundSource* dropped = platform->soundSourceForFile(effect);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(dropped, nullptr);
+    kept->retain();
+    dropped->retain();
+    kept->setGain(0.4f);
+    kept->setLooping(true);
+    kept->setMute(true);
+    const int otherId = platform->bufferManager()->bufferForFile(other, true);
+    ASSERT_GE(otherId, 0);
+    int soundId = kept->soundId();
+
+    for (int loss = 0; loss < 5; ++loss) {
+        SCOPED_TRACE(testing::Message() << "loss " << loss);
+        void* const lostContext = engine->openALContext();
+        devices.loseAll();
+        switch (loss) {
+            case 0: dropped->release(); break;
+            case 1:
+                kept->setSoundId(otherId);
+                soundId = otherId;
+                break;
+            case 2:
+                manager->setMute(true);
+                audio->setEffectsVolume(0.25f);
+                break;
+            case 3:
+                manager->setMute(false);
+                // Without a context the source fails, and the manager, told so,
+                // gives the engine its (lost) context back.
+                manager->audioSessionInterrupted();
+                EXPECT_FALSE(kept->play());
+                EXPECT_NE(kept->lastError(), 0);
+                manager->audioSessionResumed();
+                break;
+            default: break;
+        }
+        EXPECT_TRUE(audiotest::waitFor([&] {
+            const bool played = kept->play();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return played;
+        }));
+        EXPECT_NE(engine->openALContext(), lostContext);
+        EXPECT_TRUE(kept->isPlaying());
+        EXPECT_EQ(kept->soundId(), soundId);
+        EXPECT_TRUE(kept->looping());
+        EXPECT_TRUE(kept->mute());
+        EXPECT_FLOAT_EQ(kept->gain(), 0.4f);
+        EXPECT_EQ(manager->mute(), loss == 2);
+        EXPECT_FLOAT_EQ(audio->getEffectsVolume(), loss < 2 ? 0.5f : 0.25f);
+        EXPECT_TRUE(engine->validateBufferId(otherId));
+        const unsigned int played = audio->playEffect(other.c_str());
+        EXPECT_NE(played, kCDSoundMuted);
+        EXPECT_NE(played, kCDNoSource);
+        EXPECT_NE(played, kept->sourceId());
+        EXPECT_TRUE(kept->stop());
+    }
+
+    // The engine goes with the facade; the source held past it fails as it should.
+    GameAudio::Platform::SimpleAudioEngine::end();
+    EXPECT_FALSE(kept->play());
+    EXPECT_EQ(kept->lastError(), 0xA001);  // the library's AL_INVALID_NAME
+    kept->setGain(0.9f);
+    kept->release();
+    CDSoundEngine::setOutputConnectedProbe(nullptr);
+}
+
 // Was: a held source whose effect was unloaded (which takes its sound off it) took the
 // sound loaded since under the same id, another file's, at the next lost device: it
 // had played nothing, and then played that other effect. It has no sound after a loss
