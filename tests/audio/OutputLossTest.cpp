@@ -644,4 +644,67 @@ TEST(DISABLED_OutputLossChild, HeldSourceWhoseSoundWasUnloaded) {
     CDSoundEngine::setOutputConnectedProbe(nullptr);
 }
 
+// The audio session interrupted while the device is lost and none can be opened: the
+// effects and the music come back once the interruption ended and a device can be had.
+TEST(OutputLoss, AnInterruptionWhileNoDeviceCanBeOpened) {
+    ScratchDir dir("output-interrupted");
+    const ChildRun run = runChild("InterruptedWithoutADevice",
+                                  {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + writeToFolderConfig(dir),
+                                   "OUTPUT_LOSS_DIR=" + dir.path()});
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+TEST(DISABLED_OutputLossChild, InterruptedWithoutADevice) {
+    const std::string out = childOutputFolder();
+    ASSERT_FALSE(out.empty());
+    CDAudioSession* session = CDAudioSession::sharedInstance();
+    session->reset();
+    ScratchDir dir("output-interrupted-child");
+    const std::string effect = writeEffect(dir, "hit.wav", 22050);
+    const std::string song = writeSong(dir, "song.wav", 22050 * 30);
+
+    FakeDevices& devices = FakeDevices::instance();
+    const auto [audio, platform, engine] = facadeWithFakeDevices();
+    ASSERT_NE(audio->playEffect(effect.c_str()), kCDSoundMuted);
+    CDSoundSource* held = platform->soundSourceForFile(effect);
+    ASSERT_NE(held, nullptr);
+    held->retain();
+    audio->setEffectsVolume(0.5f);
+    audio->playBackgroundMusic(song.c_str(), true);
+    CDMusicPlayer* player = platform->audioManager()->backgroundMusic()->audioSourcePlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(audiotest::waitFor([&] { return player->currentTime() > 0.2; }));
+
+    std::filesystem::remove_all(out);
+    devices.loseAll();
+    EXPECT_EQ(audio->playEffect(effect.c_str()), kCDSoundMuted);
+    session->beginInterruption();
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    EXPECT_FALSE(held->play());
+    session->endInterruption();
+    session->beginInterruption();
+    std::filesystem::create_directories(out);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    session->endInterruption();
+
+    unsigned int played = kCDSoundMuted;
+    EXPECT_TRUE(audiotest::waitFor([&] {
+        played = audio->playEffect(effect.c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return played != kCDSoundMuted;
+    }));
+    EXPECT_NE(played, kCDNoSource);
+    EXPECT_EQ(engine->sourceState(played), kCDSourceStatePlaying);
+    EXPECT_FLOAT_EQ(audio->getEffectsVolume(), 0.5f);
+    EXPECT_TRUE(held->play());
+    EXPECT_TRUE(held->isPlaying());
+    held->release();
+    audio->resumeBackgroundMusic();
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    EXPECT_TRUE(audiotest::waitFor([&] { return devices.musicOnANewDevice(); }));
+
+    GameAudio::Platform::SimpleAudioEngine::end();
+    CDSoundEngine::setOutputConnectedProbe(nullptr);
+}
+
 }  // namespace
