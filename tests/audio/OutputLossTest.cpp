@@ -244,13 +244,19 @@ std::string writeToFolderConfig(const ScratchDir& dir) {
     return config;
 }
 
+// Runs the child test of that name on the file-writing driver, its folder in dir: the
+// child takes the device away and gives it back by removing and making the folder.
+ChildRun runChildOnADeviceThatComesAndGoes(const std::string& child, const ScratchDir& dir) {
+    return runChild(child, {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + writeToFolderConfig(dir),
+                            "OUTPUT_LOSS_DIR=" + dir.path()});
+}
+
 // Was untested: a lost device with none to be had in its place. The effects report that
 // nothing plays (as with no device at all), every other call is safe, the music keeps its
 // time silently, and a device that comes back later is taken by both.
 TEST(OutputLoss, NoDeviceAfterALossThenOneComesBack) {
     ScratchDir dir("output-none");
-    const ChildRun run = runChild("NoDeviceThenOne", {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + writeToFolderConfig(dir),
-                                                     "OUTPUT_LOSS_DIR=" + dir.path()});
+    const ChildRun run = runChildOnADeviceThatComesAndGoes("NoDeviceThenOne", dir);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(countOf(run.output, kNoDeviceLine), 1) << run.output;
     EXPECT_EQ(countOf(run.output, kReopenedLine), 1) << run.output;
@@ -457,9 +463,7 @@ TEST(DISABLED_OutputLossChild, HoldSoundSources) {
 // thread: every effect started afterwards was muted.
 TEST(OutputLoss, MusicResumedWhenADeviceCameBackLeavesTheEffectsTheirOwn) {
     ScratchDir dir("output-resume");
-    const ChildRun run = runChild("ResumeMusicWhenADeviceCameBack",
-                                  {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + writeToFolderConfig(dir),
-                                   "OUTPUT_LOSS_DIR=" + dir.path()});
+    const ChildRun run = runChildOnADeviceThatComesAndGoes("ResumeMusicWhenADeviceCameBack", dir);
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
@@ -648,9 +652,7 @@ TEST(DISABLED_OutputLossChild, HeldSourceWhoseSoundWasUnloaded) {
 // effects and the music come back once the interruption ended and a device can be had.
 TEST(OutputLoss, AnInterruptionWhileNoDeviceCanBeOpened) {
     ScratchDir dir("output-interrupted");
-    const ChildRun run = runChild("InterruptedWithoutADevice",
-                                  {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + writeToFolderConfig(dir),
-                                   "OUTPUT_LOSS_DIR=" + dir.path()});
+    const ChildRun run = runChildOnADeviceThatComesAndGoes("InterruptedWithoutADevice", dir);
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
