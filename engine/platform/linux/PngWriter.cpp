@@ -86,6 +86,18 @@ bool writePngTo(FILE* file, const std::string& path, int width, int height, cons
     return true;
 }
 
+// Writes the PNG over the file at target itself (or a new file there); false with why.
+bool writeInPlace(const std::string& target, const std::string& path, int width, int height,
+                  const unsigned char* rgbaBottomUp, std::string& error) {
+    FILE* file = std::fopen(target.c_str(), "wb");
+    if (file == nullptr) {
+        // Why, as the system says it: a missing folder, no permission, a full disk.
+        error = "cannot open " + path + " for writing (" + std::strerror(errno) + ")";
+        return false;
+    }
+    return writePngTo(file, path, width, height, rgbaBottomUp, error);
+}
+
 }  // namespace
 
 bool platformWritePng(const std::string& path, int width, int height,
@@ -98,25 +110,21 @@ bool platformWritePng(const std::string& path, int width, int height,
     // Something other than a file (a terminal, /dev/stdout, /dev/full) is written as it
     // is: no file may be put in its place. A folder is refused by the open.
     struct stat status {};
-    if (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        FILE* file = std::fopen(target.c_str(), "wb");
-        if (file == nullptr) {
-            error = "cannot open " + path + " for writing (" + std::strerror(errno) + ")";
-            return false;
-        }
-        return writePngTo(file, path, width, height, rgbaBottomUp, error);
-    }
+    const bool exists = ::stat(target.c_str(), &status) == 0;
+    if (exists && !S_ISREG(status.st_mode)) return writeInPlace(target, path, width, height, rgbaBottomUp, error);
     // The picture is written beside its name and put there whole: a run that stops
     // in the middle (a full disk, a file size limit, a CI job's time-out) leaves no
     // half a picture at the name, which a later check would read, and a file that was
     // there stays as it was until the new one is complete.
     std::string temporary;
     FILE* file = image_codecs::openTemporaryBeside(target.c_str(), temporary);
-    if (file == nullptr) {
-        // Why, as the system says it: a missing folder, no permission, a full disk.
-        error = "cannot open " + path + " for writing (" + std::strerror(errno) + ")";
-        return false;
-    }
+    // Where no new file can be made beside it (a folder one may not add files to that
+    // holds a file one may write), the picture is written in place, as it always was; a
+    // missing folder or no permission at all fails there alike.
+    if (file == nullptr) return writeInPlace(target, path, width, height, rgbaBottomUp, error);
+    // A file that was there keeps its permissions (a private picture stays private);
+    // a new one has those the umask gives, as any file the run makes.
+    if (exists) ::fchmod(::fileno(file), status.st_mode & 07777);
     if (!writePngTo(file, path, width, height, rgbaBottomUp, error)) {
         ::unlink(temporary.c_str());
         return false;

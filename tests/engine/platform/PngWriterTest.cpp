@@ -3,11 +3,14 @@
 // CI job's time-out stops it.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +147,91 @@ TEST_F(PngWriterTest, ALinkStaysALink) {
         ASSERT_TRUE(readTestPng((dir / "kept" / name).string(), &width, &height, &read));
         EXPECT_EQ(read, other);
     }
+}
+
+// Writing beside the name must not refuse or change what writing in place did: a
+// folder one may not add files to that holds a picture one may write (a shared
+// references folder) still has it written, and a picture written over another keeps
+// that one's permissions, a new one those the umask gives. Run by a user the
+// permissions hold for: as root, a child takes on a user of no account.
+TEST(PngWriterPermissions, APictureIsWrittenWhereAndAsItWasInPlace) {
+    char made[] = "/tmp/png-writer-permissions-XXXXXX";
+    ASSERT_NE(::mkdtemp(made), nullptr);
+    const fs::path shared = made;
+    struct Remove {
+        fs::path path;
+        ~Remove() {
+            std::error_code ec;
+            fs::permissions(path / "closed", fs::perms::owner_all, ec);
+            fs::remove_all(path, ec);
+        }
+    } remove{shared};
+    uid_t stranger = 54321;
+    while (::getpwuid(stranger) != nullptr) ++stranger;
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(made, 0777), 0);
+    fs::create_directory(shared / "closed");
+    const std::vector<unsigned char> small = {1, 2, 3, 255};
+    std::string error;
+    ASSERT_TRUE(platformWritePng((shared / "closed/ref.png").string(), 1, 1, small.data(), error)) << error;
+    ASSERT_EQ(::chmod((shared / "closed/ref.png").c_str(), 0666), 0);
+    // Not writable to the writer: the owner, or others when it is a stranger.
+    ASSERT_EQ(::chmod((shared / "closed").c_str(), 0555), 0);
+    const struct {
+        const char* what;
+        const char* name;
+        mode_t umask;
+        mode_t before;  // 0: no file there
+        mode_t after;
+    } cases[] = {
+        {"a writable file in a folder closed to new files", "closed/ref.png", 022, 0, 0666},
+        {"a private picture written over", "private.png", 022, 0600, 0600},
+        {"a picture others may read written over", "shared.png", 077, 0644, 0644},
+        {"a new picture, umask 022", "new.png", 022, 0, 0644},
+        {"a new picture, umask 027", "new2.png", 027, 0, 0640},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = shared / c.name;
+        if (c.before != 0) {
+            ASSERT_TRUE(platformWritePng(path.string(), 1, 1, small.data(), error)) << error;
+            ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+            if (root) {
+                ASSERT_EQ(::chown(path.c_str(), stranger, stranger), 0);
+            }
+        }
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (root && (::setgid(stranger) != 0 || ::setuid(stranger) != 0)) _exit(10);
+            ::umask(c.umask);
+            const std::vector<unsigned char> other = {9, 8, 7, 255};
+            std::string childError;
+            if (!platformWritePng(path.string(), 1, 1, other.data(), childError)) {
+                std::fprintf(stderr, "%s\n", childError.c_str());
+                _exit(1);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        ASSERT_NE(WEXITSTATUS(status), 10) << "no setuid";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "not written";
+        if (WEXITSTATUS(status) != 0) continue;
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned char> read;
+        ASSERT_TRUE(readTestPng(path.string(), &width, &height, &read));
+        EXPECT_EQ(read, (std::vector<unsigned char>{9, 8, 7, 255}));
+        struct stat written {};
+        ASSERT_EQ(::stat(path.c_str(), &written), 0);
+        EXPECT_EQ(written.st_mode & 0777, c.after) << std::oct << (written.st_mode & 0777);
+    }
+    // Nothing but the pictures is left behind.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(shared / "closed")) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"ref.png"});
 }
 
 }  // namespace
