@@ -85,11 +85,17 @@ void GameReloader::ignoreOwnFile(const std::string& path) {
 
 bool GameReloader::isOwnFile(const std::string& path) const {
     if (m_ownFiles.count(path) != 0) return true;
-    // A picture is written beside its name first, then put there.
+    // A picture is written beside its name first, then put there. The temporary of a
+    // long name holds only its start (a folder entry holds NAME_MAX bytes): each own
+    // file that begins with what comes before the temporary's suffix may be its.
     const std::size_t kTemporarySuffix = 7;
     if (path.size() <= kTemporarySuffix) return false;
-    const auto own = m_ownFiles.find(path.substr(0, path.size() - kTemporarySuffix));
-    return own != m_ownFiles.end() && image_codecs::isTemporaryBeside(path, *own);
+    const std::string start = path.substr(0, path.size() - kTemporarySuffix);
+    for (auto own = m_ownFiles.lower_bound(start);
+         own != m_ownFiles.end() && own->compare(0, start.size(), start) == 0; ++own) {
+        if (image_codecs::isTemporaryBeside(path, *own)) return true;
+    }
+    return false;
 }
 
 void GameReloader::poll() {

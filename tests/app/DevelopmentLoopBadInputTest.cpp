@@ -660,6 +660,8 @@ TEST_F(DevelopmentLoopBadInput, ACrashReportThatCannotBeWrittenIsNotSaidToBe) {
 // a reference picture written with --update-references) is no save of the developer's:
 // it restarts nothing, and the input plays on against the game it started. Each such
 // picture restarted the game, whose scripts started over in the middle of the input.
+// So does the file a picture is written into first, also for a name so long that the
+// file's name holds only its start.
 TEST_F(DevelopmentLoopBadInput, WhatTheRunWritesIntoTheGameFolderRestartsNothing) {
     writeMain(R"(
         CCDirector:sharedDirector():runWithScene(CCScene:create())
@@ -671,8 +673,10 @@ TEST_F(DevelopmentLoopBadInput, WhatTheRunWritesIntoTheGameFolderRestartsNothing
         end, 0, false)
     )");
     fs::create_directories(game / "tests");
+    const std::string longName = std::string(250, 'l') + ".png";  // NAME_MAX is 255
     std::ofstream(dir / "play.input") << "2 screenshot " << (game / "tests/shot.png").string() << "\n"
-                                      << "3 expect screenshot " << (game / "tests/reference.png").string() << "\n";
+                                      << "3 expect screenshot " << (game / "tests/reference.png").string() << "\n"
+                                      << "4 screenshot " << (game / "tests" / longName).string() << "\n";
     RunningGame running(GAME_EXECUTABLE,
                         {game.string(), "--headless", "--realtime", "--watch", "--size", "48x64", "--input",
                          (dir / "play.input").string(), "--update-references"},
@@ -680,6 +684,7 @@ TEST_F(DevelopmentLoopBadInput, WhatTheRunWritesIntoTheGameFolderRestartsNothing
     ASSERT_TRUE(running.waitFor("frame 30 since the start")) << running.output();
     EXPECT_TRUE(fs::exists(game / "tests/shot.png"));
     EXPECT_TRUE(fs::exists(game / "tests/reference.png"));
+    EXPECT_TRUE(fs::exists(game / "tests" / longName));
     EXPECT_EQ(running.output().find("restarting the game"), std::string::npos) << running.output();
     // A file the developer saves there restarts it.
     std::ofstream(game / "tests/notes.txt") << "saved\n";
