@@ -322,6 +322,7 @@ struct RunUnderWay {
     InputExpectations* checks = nullptr;  // null without expect lines
     const InputPlayback* input = nullptr;  // null without an input file
     bool picture = false;                  // --screenshot
+    bool recording = false;                // --record: ended with the frames that replay it
 };
 const RunUnderWay* s_runUnderWay = nullptr;
 
@@ -696,7 +697,8 @@ int main(int argc, char** argv) {
             run.checks = expectations.get();
             run.input = options.input;
             run.picture = !options.screenshot.empty();
-            if (run.checks != nullptr || run.input != nullptr || run.picture) s_runUnderWay = &run;
+            run.recording = !recordPath.empty();
+            if (run.checks != nullptr || run.input != nullptr || run.picture || run.recording) s_runUnderWay = &run;
             static const bool judgedAtExit = std::atexit(judgeRunAtExit) == 0;
             (void)judgedAtExit;
             status = runApplication(options);

@@ -229,4 +229,32 @@ TEST_F(RunEndChecksTest, AScriptsExitAfterTheRunKeepsItsStatus) {
     EXPECT_EQ(passed.status, 0) << passed.output;
 }
 
+// A recorded run (--record, no input file) that the game ends with os.exit (a quit
+// button) ends its recording as a closed window does, with the frames that replay all
+// of it, and keeps the script's status. The recording stopped at its last event: the
+// line saying how many frames replay it was missing.
+TEST_F(RunEndChecksTest, AScriptsExitEndsTheRecording) {
+    std::ofstream(dir / "game/script/Main.lua") << R"(
+        CCDirector:sharedDirector():runWithScene(CCScene:create())
+        local frames = 0
+        CCDirector:sharedDirector():getScheduler():scheduleScriptFunc(function()
+            frames = frames + 1
+            if frames == 3 then os.exit(6) end
+        end, 0, false)
+    )";
+    const fs::path recording = dir / "play.input";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::string> env = {std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                                          ":detect_leaks=0"};
+    const ChildRun run = runCapturingOutput("/usr/bin/timeout",
+                                            {"60", GAME_EXECUTABLE, (dir / "game").string(), "--headless", "--size",
+                                             "16x16", "--frames", "20", "--record", recording.string()},
+                                            env);
+    EXPECT_EQ(run.status, 6) << run.output;
+    std::ifstream in(recording);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\n# the run ended after frame 3; --frames 3 replays all its input\n"), std::string::npos)
+        << text;
+}
+
 }  // namespace
