@@ -74,13 +74,17 @@ void GameReloader::tellUnwatched() {
 void GameReloader::ignoreOwnFile(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path file = fs::weakly_canonical(fs::absolute(path, ec), ec);
-    if (ec) return;
     const fs::path root = fs::weakly_canonical(m_folder, ec);
     if (ec) return;
-    const fs::path relative = file.lexically_relative(root);
-    if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") return;
-    m_ownFiles.insert(relative.generic_string());
+    // A symbolic link is written where it leads, also when nothing is there yet (a
+    // reference not written): that file is the one that changes.
+    for (const std::string& name : {path, image_codecs::followLinks(path)}) {
+        const fs::path file = fs::weakly_canonical(fs::absolute(name, ec), ec);
+        if (ec) continue;
+        const fs::path relative = file.lexically_relative(root);
+        if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") continue;
+        m_ownFiles.insert(relative.generic_string());
+    }
 }
 
 bool GameReloader::isOwnFile(const std::string& path) const {

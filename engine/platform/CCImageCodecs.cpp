@@ -9,7 +9,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "platform/CCConfiguration.h"
 #include "platform/CCImage.h"
@@ -79,6 +81,20 @@ std::string temporaryStem(const std::string& target) {
 }
 
 }  // namespace
+
+std::string followLinks(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path name = path;
+    // As many links as the system follows in one path.
+    for (int links = 0; links < 40; ++links) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(name, ec))) break;
+        const fs::path target = fs::read_symlink(name, ec);
+        if (ec) break;
+        name = target.is_absolute() ? target : name.parent_path() / target;
+    }
+    return name.string();
+}
 
 FILE* openTemporaryBeside(const char* path, std::string& temporaryPath) {
     if (path == nullptr || *path == '\0') return nullptr;

@@ -49,6 +49,9 @@ bool decodeTiff(const unsigned char* data, size_t length, Decoded& out);
 bool decodeWebp(const unsigned char* data, size_t length, Decoded& out);
 bool decodeTga(const unsigned char* data, size_t length, Decoded& out);
 
+// The file a write at `path` goes to: where a symbolic link at path leads, also when
+// nothing is there yet (the link stays), else path itself.
+std::string followLinks(const std::string& path);
 // A new file beside `path` to write into; null when it cannot be made.
 FILE* openTemporaryBeside(const char* path, std::string& temporaryPath);
 // Whether name (a path as path is written) is such a file beside path: one being

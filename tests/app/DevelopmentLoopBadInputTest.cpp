@@ -661,7 +661,8 @@ TEST_F(DevelopmentLoopBadInput, ACrashReportThatCannotBeWrittenIsNotSaidToBe) {
 // it restarts nothing, and the input plays on against the game it started. Each such
 // picture restarted the game, whose scripts started over in the middle of the input.
 // So does the file a picture is written into first, also for a name so long that the
-// file's name holds only its start.
+// file's name holds only its start, and a reference that is a symbolic link to a file
+// of the folder not written yet, written where it leads.
 TEST_F(DevelopmentLoopBadInput, WhatTheRunWritesIntoTheGameFolderRestartsNothing) {
     writeMain(R"(
         CCDirector:sharedDirector():runWithScene(CCScene:create())
@@ -676,7 +677,10 @@ TEST_F(DevelopmentLoopBadInput, WhatTheRunWritesIntoTheGameFolderRestartsNothing
     const std::string longName = std::string(250, 'l') + ".png";  // NAME_MAX is 255
     std::ofstream(dir / "play.input") << "2 screenshot " << (game / "tests/shot.png").string() << "\n"
                                       << "3 expect screenshot " << (game / "tests/reference.png").string() << "\n"
-                                      << "4 screenshot " << (game / "tests" / longName).string() << "\n";
+                                      << "4 screenshot " << (game / "tests" / longName).string() << "\n"
+                                      << "5 expect screenshot " << (game / "tests/linked.png").string() << "\n";
+    fs::create_directories(game / "tests/kept");
+    fs::create_symlink("kept/linked.png", game / "tests/linked.png");
     RunningGame running(GAME_EXECUTABLE,
                         {game.string(), "--headless", "--realtime", "--watch", "--size", "48x64", "--input",
                          (dir / "play.input").string(), "--update-references"},
@@ -685,6 +689,7 @@ TEST_F(DevelopmentLoopBadInput, WhatTheRunWritesIntoTheGameFolderRestartsNothing
     EXPECT_TRUE(fs::exists(game / "tests/shot.png"));
     EXPECT_TRUE(fs::exists(game / "tests/reference.png"));
     EXPECT_TRUE(fs::exists(game / "tests" / longName));
+    EXPECT_TRUE(fs::exists(game / "tests/kept/linked.png"));
     EXPECT_EQ(running.output().find("restarting the game"), std::string::npos) << running.output();
     // A file the developer saves there restarts it.
     std::ofstream(game / "tests/notes.txt") << "saved\n";

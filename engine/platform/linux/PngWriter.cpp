@@ -12,9 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -25,22 +23,6 @@ struct FileCloser {
         if (file != nullptr) std::fclose(file);
     }
 };
-
-// The file the picture goes to: where a symbolic link at path leads, also when nothing
-// is there yet (the link stays), else path itself.
-std::string finalName(const std::string& path) {
-    namespace fs = std::filesystem;
-    fs::path name = path;
-    // As many links as the system follows in one path.
-    for (int links = 0; links < 40; ++links) {
-        std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(name, ec))) break;
-        const fs::path target = fs::read_symlink(name, ec);
-        if (ec) break;
-        name = target.is_absolute() ? target : name.parent_path() / target;
-    }
-    return name.string();
-}
 
 // Writes the PNG into the open file, which it closes; false with why.
 bool writePngTo(FILE* file, const std::string& path, int width, int height, const unsigned char* rgbaBottomUp,
@@ -106,7 +88,7 @@ bool platformWritePng(const std::string& path, int width, int height,
         error = "nothing to write";
         return false;
     }
-    const std::string target = finalName(path);
+    const std::string target = image_codecs::followLinks(path);
     // Something other than a file (a terminal, /dev/stdout, /dev/full) is written as it
     // is: no file may be put in its place. A folder is refused by the open.
     struct stat status {};
