@@ -9,25 +9,9 @@
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's runtime; its header is not always installed.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
+#include "support/HeapInUse.h"
 
 namespace {
-
-// Bytes the process has allocated and not freed.
-long long allocatedBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<long long>(info.uordblks + info.hblkhd);
-#endif
-}
 
 // A sprite sheet of one 8x8 frame named frameName, on an image written beside it.
 std::string sheetPlist(const std::string& frameName) {
@@ -130,13 +114,13 @@ TEST_F(ArmatureDataManagerTest, AFileThatGaveNothingIsLookedForAgainAndNotKept) 
 
     // Names of 4 KB, none of them a file.
     const int kNames = 2000;
-    const long long before = allocatedBytes();
+    const long long before = heapBytesInUse();
     for (int i = 0; i < kNames; ++i) {
         std::string name = "gen/" + std::to_string(i) + "/";
         name.resize(4096, 'x');
         add(name + ".json");
     }
-    const long long grown = allocatedBytes() - before;
+    const long long grown = heapBytesInUse() - before;
     EXPECT_LT(grown, 1024 * 1024) << "bytes kept for " << kNames << " missing files of 4 KB names";
 }
 

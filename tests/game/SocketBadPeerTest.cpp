@@ -3,7 +3,6 @@
 // that never reads, one that half-closes, and disposes and reconnects that
 // land while bytes are moving.
 #include <dirent.h>
-#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,21 +24,11 @@
 #include "network/Request.h"
 #include "network/Response.h"
 #include "network/SocketConnection.h"
-
-// The allocators of the sanitizers count the bytes the program holds.
-extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+#include "support/HeapInUse.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The bytes the process holds on its heap.
-size_t heapBytesInUse() {
-    if (__sanitizer_get_current_allocated_bytes != nullptr) {
-        return __sanitizer_get_current_allocated_bytes();
-    }
-    return mallinfo2().uordblks;
-}
 
 // Sends the frame to the client, back to back, until stopped or the client
 // goes away.
@@ -186,16 +175,16 @@ TEST_F(SocketBadPeerTest, AResponseHoldsWhatItsFrameHolds) {
     const size_t kFrames = 1000;
     GameServerPeer peer;
     connectTo(peer);
-    const size_t before = heapBytesInUse();
+    const long long before = heapBytesInUse();
     std::string frames;
     for (size_t i = 0; i < kFrames; ++i) {
         frames += GameServerPeer::frame("");
     }
     ASSERT_TRUE(peer.sendBytes(frames));
     ASSERT_TRUE(waitUntil([&] { return connection()->getAllResponse()->count() >= kFrames; }));
-    const size_t held = heapBytesInUse() - before;
+    const long long held = heapBytesInUse() - before;
     // A Response, its four bytes and its place in the array.
-    EXPECT_LT(held / kFrames, 1024u) << held << " bytes held for " << kFrames << " empty frames";
+    EXPECT_LT(held / static_cast<long long>(kFrames), 1024) << held << " bytes held for " << kFrames << " empty frames";
     auto* last = static_cast<Response*>(connection()->getAllResponse()->objectAtIndex(kFrames - 1));
     EXPECT_EQ(last->getLength(), 4);
     EXPECT_EQ(last->readInt(), 0);

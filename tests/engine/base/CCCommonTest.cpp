@@ -16,25 +16,9 @@
 #include "platform/CCCommon.h"
 #include "support/ccLogOnce.h"
 #include "support/ccReportedNames.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's runtime; its header is not always installed.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
+#include "support/HeapInUse.h"
 
 namespace {
-
-// Bytes the process has allocated and not freed.
-long long allocatedBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<long long>(info.uordblks + info.hblkhd);
-#endif
-}
 
 // A made-up name of `size` bytes, its number first, as a script that asks for
 // a new file every frame (or a hot update of many bad files) gives them.
@@ -195,9 +179,9 @@ TEST(ReportedNamesTest, LongDistinctNamesKeepLittleMemory) {
     const int kNames = static_cast<int>(ccReportedNames::kMaxNames) - 1;
     {
         ccReportedNames names;
-        const long long before = allocatedBytes();
+        const long long before = heapBytesInUse();
         for (int i = 0; i < kNames; ++i) ASSERT_TRUE(names.firstTime(longName(i, kNameSize))) << i;
-        const long long grown = allocatedBytes() - before;
+        const long long grown = heapBytesInUse() - before;
         EXPECT_LT(grown, 512 * 1024) << "bytes kept for " << kNames << " names of " << kNameSize << " bytes";
         EXPECT_FALSE(names.firstTime(longName(kNames - 1, kNameSize)));
     }
@@ -206,13 +190,13 @@ TEST(ReportedNamesTest, LongDistinctNamesKeepLittleMemory) {
     long long grown = 0;
     {
         StdoutCapture capture;
-        const long long before = allocatedBytes();
+        const long long before = heapBytesInUse();
         for (int i = 0; i < kNames; ++i) {
             EXPECT_TRUE(CCLogOnce("CCTextureCache: cannot load %s (not found)", longName(i, kNameSize).c_str()));
         }
         EXPECT_FALSE(
             CCLogOnce("CCTextureCache: cannot load %s (not found)", longName(kNames - 1, kNameSize).c_str()));
-        grown = allocatedBytes() - before;
+        grown = heapBytesInUse() - before;
     }
     CCLogOnceForgetAll();
     EXPECT_LT(grown, 512 * 1024) << "bytes kept for " << kNames << " lines of " << kNameSize << " bytes";

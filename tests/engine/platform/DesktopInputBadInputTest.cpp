@@ -29,25 +29,9 @@
 #include "platform/InputRecorder.h"
 #include "platform/InputScript.h"
 #include "platform/TouchSources.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's runtime; its header is not always installed.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
+#include "support/HeapInUse.h"
 
 namespace {
-
-// Bytes the process has allocated and not freed.
-std::size_t allocatedBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
 
 // A key receiver (a layer with the keyboard enabled) that runs what the test gives it.
 class Keys : public CCObject, public CCKeyboardDelegate {
@@ -820,10 +804,10 @@ TEST_F(DesktopInputBadInput, WhatIsDroppedOnTheWindowIsNotKept) {
         m_view->pollEvents();
     };
     dropRound();
-    const std::size_t before = allocatedBytes();
+    const long long before = heapBytesInUse();
     dropRound();
     dropRound();
-    const std::size_t after = allocatedBytes();
+    const long long after = heapBytesInUse();
     // 256 names of 4 KB: a megabyte when they are kept.
     EXPECT_LT(after, before + 256 * 1024) << "before " << before << ", after " << after;
 }

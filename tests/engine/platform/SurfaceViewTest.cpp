@@ -21,25 +21,9 @@
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "textures/CCTexture2D.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's runtime; its header is not always installed.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
+#include "support/HeapInUse.h"
 
 namespace {
-
-// Bytes the process has allocated and not freed, the GL driver's included.
-std::size_t allocatedBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
 
 // A 4x4 opaque white texture, owned by the caller.
 CCTexture2D* newWhiteTexture() {
@@ -195,11 +179,11 @@ TEST_F(SurfaceTest, PresentedFramesDoNotPileUpInTheDriver) {
         m_view->swapBuffers();
     };
     for (int i = 0; i < 4; ++i) frame();
-    const std::size_t settled = allocatedBytes();
+    const long long settled = heapBytesInUse();
     for (int i = 0; i < 20; ++i) frame();
-    const std::size_t later = allocatedBytes();
-    const std::size_t grown = later > settled ? later - settled : 0;
-    EXPECT_LT(grown, std::size_t{3} << 20) << "bytes held after 24 frames beyond those after 4: " << grown;
+    const long long later = heapBytesInUse();
+    const long long grown = later > settled ? later - settled : 0;
+    EXPECT_LT(grown, 3LL << 20) << "bytes held after 24 frames beyond those after 4: " << grown;
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
