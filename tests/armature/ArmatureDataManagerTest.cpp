@@ -120,7 +120,7 @@ TEST_F(ArmatureDataManagerTest, AFileThatGaveNothingIsLookedForAgainAndNotKept) 
         name.resize(4096, 'x');
         add(name + ".json");
     }
-    const long long grown = heapBytesInUse() - before;
+    const long long grown = static_cast<long long>(heapBytesInUse()) - before;
     EXPECT_LT(grown, 1024 * 1024) << "bytes kept for " << kNames << " missing files of 4 KB names";
 }
 

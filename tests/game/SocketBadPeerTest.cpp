@@ -175,16 +175,16 @@ TEST_F(SocketBadPeerTest, AResponseHoldsWhatItsFrameHolds) {
     const size_t kFrames = 1000;
     GameServerPeer peer;
     connectTo(peer);
-    const long long before = heapBytesInUse();
+    const size_t before = heapBytesInUse();
     std::string frames;
     for (size_t i = 0; i < kFrames; ++i) {
         frames += GameServerPeer::frame("");
     }
     ASSERT_TRUE(peer.sendBytes(frames));
     ASSERT_TRUE(waitUntil([&] { return connection()->getAllResponse()->count() >= kFrames; }));
-    const long long held = heapBytesInUse() - before;
+    const size_t held = heapBytesInUse() - before;
     // A Response, its four bytes and its place in the array.
-    EXPECT_LT(held / static_cast<long long>(kFrames), 1024) << held << " bytes held for " << kFrames << " empty frames";
+    EXPECT_LT(held / kFrames, 1024u) << held << " bytes held for " << kFrames << " empty frames";
     auto* last = static_cast<Response*>(connection()->getAllResponse()->objectAtIndex(kFrames - 1));
     EXPECT_EQ(last->getLength(), 4);
     EXPECT_EQ(last->readInt(), 0);

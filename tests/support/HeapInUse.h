@@ -10,12 +10,10 @@
 
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
-inline long long heapBytesInUse() {
-    if (__sanitizer_get_current_allocated_bytes != nullptr) {
-        return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
-    }
+inline std::size_t heapBytesInUse() {
+    if (__sanitizer_get_current_allocated_bytes != nullptr) return __sanitizer_get_current_allocated_bytes();
     const struct mallinfo2 info = mallinfo2();
-    return static_cast<long long>(info.uordblks + info.hblkhd);
+    return info.uordblks + info.hblkhd;
 }
 
 #endif  // TESTS_SUPPORT_HEAPINUSE_H

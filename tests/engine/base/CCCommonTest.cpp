@@ -181,7 +181,7 @@ TEST(ReportedNamesTest, LongDistinctNamesKeepLittleMemory) {
         ccReportedNames names;
         const long long before = heapBytesInUse();
         for (int i = 0; i < kNames; ++i) ASSERT_TRUE(names.firstTime(longName(i, kNameSize))) << i;
-        const long long grown = heapBytesInUse() - before;
+        const long long grown = static_cast<long long>(heapBytesInUse()) - before;
         EXPECT_LT(grown, 512 * 1024) << "bytes kept for " << kNames << " names of " << kNameSize << " bytes";
         EXPECT_FALSE(names.firstTime(longName(kNames - 1, kNameSize)));
     }
@@ -196,7 +196,7 @@ TEST(ReportedNamesTest, LongDistinctNamesKeepLittleMemory) {
         }
         EXPECT_FALSE(
             CCLogOnce("CCTextureCache: cannot load %s (not found)", longName(kNames - 1, kNameSize).c_str()));
-        grown = heapBytesInUse() - before;
+        grown = static_cast<long long>(heapBytesInUse()) - before;
     }
     CCLogOnceForgetAll();
     EXPECT_LT(grown, 512 * 1024) << "bytes kept for " << kNames << " lines of " << kNameSize << " bytes";

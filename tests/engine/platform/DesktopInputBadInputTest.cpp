@@ -804,10 +804,10 @@ TEST_F(DesktopInputBadInput, WhatIsDroppedOnTheWindowIsNotKept) {
         m_view->pollEvents();
     };
     dropRound();
-    const long long before = heapBytesInUse();
+    const std::size_t before = heapBytesInUse();
     dropRound();
     dropRound();
-    const long long after = heapBytesInUse();
+    const std::size_t after = heapBytesInUse();
     // 256 names of 4 KB: a megabyte when they are kept.
     EXPECT_LT(after, before + 256 * 1024) << "before " << before << ", after " << after;
 }

@@ -179,11 +179,11 @@ TEST_F(SurfaceTest, PresentedFramesDoNotPileUpInTheDriver) {
         m_view->swapBuffers();
     };
     for (int i = 0; i < 4; ++i) frame();
-    const long long settled = heapBytesInUse();
+    const std::size_t settled = heapBytesInUse();
     for (int i = 0; i < 20; ++i) frame();
-    const long long later = heapBytesInUse();
-    const long long grown = later > settled ? later - settled : 0;
-    EXPECT_LT(grown, 3LL << 20) << "bytes held after 24 frames beyond those after 4: " << grown;
+    const std::size_t later = heapBytesInUse();
+    const std::size_t grown = later > settled ? later - settled : 0;
+    EXPECT_LT(grown, std::size_t{3} << 20) << "bytes held after 24 frames beyond those after 4: " << grown;
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
