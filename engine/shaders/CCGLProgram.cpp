@@ -120,7 +120,6 @@ bool CCGLProgram::initWithVertexShaderByteArray(const GLchar* vShaderByteArray,
 
     m_uProgram = glCreateProgram();
     m_uProgramContext = ccGLContextSerial();
-    m_uVertShader = m_uFragShader = 0;
     if (vShaderByteArray != nullptr) compileShader(&m_uVertShader, GL_VERTEX_SHADER, vShaderByteArray);
     if (fShaderByteArray != nullptr) {
         compileShader(&m_uFragShader, GL_FRAGMENT_SHADER, fShaderByteArray);
